@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds rentalmgr, lays out (or updates) its installation folder and starts
+# it from there. The database, pictures and music of an existing
+# installation are kept. Folder: $RENTALMGR_HOME, default ~/rentalmgr.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/deps.sh
+home="${RENTALMGR_HOME:-$HOME/rentalmgr}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+cmake --install build --prefix "$home" >/dev/null
+echo "Installed in $home"
+if [ -x "$home/rentalmgr" ]; then
+  cd "$home"
+  exec ./rentalmgr "$@"
+else
+  echo "The installation is laid out; run $home/data/../dbinit from $home/data to reset tables."
+fi

@@ -1,0 +1,50 @@
+#include "reset.h"
+
+namespace resettool {
+
+namespace {
+
+QStringList emptying(std::initializer_list<const char*> tables)
+{
+    QStringList out;
+    for (const char* t : tables)
+        out << QStringLiteral("delete from ") + QString::fromUtf8(t);
+    return out;
+}
+
+} // namespace
+
+const QList<Group>& groups()
+{
+    static const QList<Group> all = {
+        {QStringLiteral("CheckBox1"), QStringLiteral("业务信息"),
+         emptying({"cheliangxinxi", "cunquchejilu", "zuchejilu", "zucherenxinxi", "baojing", "datatimeimage"})},
+        {QStringLiteral("CheckBox2"), QStringLiteral("地域标志"), emptying({"qc_yb"})},
+        {QStringLiteral("CheckBox3"), QStringLiteral("车身主色"), emptying({"qc_zs"})},
+        {QStringLiteral("CheckBox4"), QStringLiteral("燃油类型"), emptying({"qc_rylx"})},
+        {QStringLiteral("CheckBox5"), QStringLiteral("使用年限"), emptying({"qc_nx"})},
+        {QStringLiteral("CheckBox6"), QStringLiteral("车损信息"), {QStringLiteral("delete from weizhang where 类型='1' ")}},
+        {QStringLiteral("CheckBox7"), QStringLiteral("汽车类型"), emptying({"qc_lx", "qc_pp", "qc_xh"})},
+        {QStringLiteral("CheckBox8"), QStringLiteral("工作记事"), emptying({"jishi"})},
+        {QStringLiteral("CheckBox9"), QStringLiteral("违章信息"), {QStringLiteral("delete from weizhang where 类型='0' ")}},
+    };
+    return all;
+}
+
+store::Status runReset(store::Database& db, const QList<bool>& ticked)
+{
+    store::Transaction tx(db);
+    if (!tx.begun())
+        return tx.begun();
+    const QList<Group>& all = groups();
+    for (int i = 0; i < all.size() && i < ticked.size(); ++i) {
+        if (!ticked[i])
+            continue;
+        for (const QString& sql : all[i].statements)
+            if (store::Status s = db.exec(sql); !s)
+                return s;
+    }
+    return tx.commit();
+}
+
+} // namespace resettool

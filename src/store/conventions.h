@@ -1,0 +1,45 @@
+// Value conventions shared by every desk: moments, flags, plates, vehicle
+// states and the three record numbers.
+#pragma once
+
+#include "database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace store {
+
+// "yyyy-mm-dd hh:nn:ss", 24-hour clock, two-digit fields.
+QString dateTimeText(const QDateTime& moment);
+// Parses date-time text; an invalid QDateTime when the text is not one.
+QDateTime parseDateTimeText(const QString& text);
+// "yyyy-mm-dd", the printed date.
+QString dateText(const QDate& date);
+
+inline QString yesText() { return QStringLiteral("是"); }
+inline QString noText() { return QStringLiteral("否"); }
+inline QString yesNo(bool flag) { return flag ? yesText() : noText(); }
+inline bool isYes(const QString& text) { return text == yesText(); }
+
+// Region followed directly by the tail.
+inline QString plateNumber(const QString& region, const QString& tail) { return region + tail; }
+
+// Vehicle states as stored in cheliangxinxi.状态.
+inline QString stateRunning() { return QStringLiteral("RUNNING"); }
+inline QString stateWaiting() { return QStringLiteral("WAITTING"); }
+inline QString stateStopping() { return QStringLiteral("STOPPING"); }
+
+// Moment written into 最后取走时间 when a withdrawn vehicle is consigned again.
+inline QString withdrawalSentinel() { return QStringLiteral("1999-01-01 01:01:01"); }
+
+enum class RecordKind { Consignment, Contract, Renter };
+
+// The table whose rows a record number counts.
+QString recordTable(RecordKind kind);
+// Prefix, date "yyyymmdd" and storedRows + 1 padded to at least four digits.
+QString recordNumber(RecordKind kind, qint64 storedRows, const QDate& date);
+// Counts the table's rows (one COUNT(*)) and makes the next number.
+Status proposeRecordNumber(Database& db, RecordKind kind, const QDate& date, QString* out);
+
+} // namespace store

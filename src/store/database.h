@@ -1,0 +1,90 @@
+// The encrypted database file and its one connection.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+
+namespace store {
+
+// Outcome of a store operation: empty text means success, otherwise the
+// access layer's error text for the operator.
+class Status {
+public:
+    Status() = default;
+    static Status failure(const QString& text) { Status s; s.error_ = text; s.failed_ = true; return s; }
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    const QString& error() const { return error_; }
+
+private:
+    QString error_;
+    bool failed_ = false;
+};
+
+// One open SQLCipher database. Opening never creates or alters a file;
+// create() makes a new one with the schema.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing database of ours read-write with the given key.
+    // A missing file, a wrong key, a damaged file or a file that lacks our
+    // tables is refused and left untouched.
+    Status open(const QString& path, const QString& key);
+
+    // Creates a new database file at path with the full schema and the seed
+    // rows. Refuses when the file already exists.
+    Status create(const QString& path, const QString& key);
+
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& path() const { return path_; }
+
+    // Runs a statement that returns no rows, with bound parameters.
+    Status exec(const QString& sql, const QVariantList& params = {});
+    // First column of the first row of a select, or a null QVariant.
+    Status scalar(const QString& sql, const QVariantList& params, QVariant* out);
+
+    sqlite3* handle() const { return db_; }
+    QString lastError() const;
+
+    // Nesting depth of open transactions (savepoints).
+    int transactionDepth() const { return depth_; }
+
+private:
+    friend class Transaction;
+    Status openRaw(const QString& path, const QString& key, int flags);
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    int depth_ = 0;
+};
+
+// All-or-nothing scope for commands that write several rows: rolls back
+// unless commit() succeeded. Nests through savepoints.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    Status begun() const { return begun_; }
+    Status commit();
+
+private:
+    Database& db_;
+    QString name_;
+    Status begun_;
+    bool active_ = false;
+};
+
+// Binds one value to a prepared statement: null, blob (QByteArray) or text.
+int bindValue(void* stmt, int index, const QVariant& value);
+
+} // namespace store

@@ -1,0 +1,126 @@
+// Query objects: a statement, its materialised result, a cursor over it,
+// and row writes (append or edit, assign, post).
+#pragma once
+
+#include "database.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+namespace store {
+
+// One condition of a select; every value is bound, never spliced.
+struct Condition {
+    enum Kind { Equals, IsNull, NotEmpty, Like, Earlier, Later };
+    Kind kind = Equals;
+    QString column;
+    QVariant value;
+};
+
+// A select built from a fixed column list, a table, conditions that must all
+// hold, grouping and ordering. Column and table names are the program's own.
+struct Select {
+    QString table;
+    QStringList columns;            // empty: every column
+    QList<Condition> where;
+    QStringList groupBy;
+    QStringList orderBy;
+
+    Select& eq(const QString& column, const QVariant& value) { where.append({Condition::Equals, column, value}); return *this; }
+    Select& isNull(const QString& column) { where.append({Condition::IsNull, column, {}}); return *this; }
+    Select& notEmpty(const QString& column) { where.append({Condition::NotEmpty, column, {}}); return *this; }
+    Select& like(const QString& column, const QString& pattern) { where.append({Condition::Like, column, pattern}); return *this; }
+    Select& earlier(const QString& column, const QVariant& moment) { where.append({Condition::Earlier, column, moment}); return *this; }
+    Select& later(const QString& column, const QVariant& moment) { where.append({Condition::Later, column, moment}); return *this; }
+
+    // Statement text and its parameters. With editable, the row id rides
+    // along as a hidden last column so a row can be edited and posted.
+    QString sql(bool editable, QVariantList* params) const;
+};
+
+class Query : public QObject {
+    Q_OBJECT
+public:
+    explicit Query(Database* db = nullptr, QObject* parent = nullptr);
+
+    void setDatabase(Database* db) { db_ = db; }
+    Database* database() const { return db_; }
+
+    // Replaces the statement; the query is closed.
+    void setSql(const QString& sql, const QVariantList& params = {});
+    void setSelect(const Select& select);
+    const QString& sql() const { return sql_; }
+    // Closes the query and clears its statement.
+    void clear();
+
+    Status open();
+    void close();
+    bool isOpen() const { return open_; }
+    // Re-reads the result of the current statement, keeping the position.
+    Status refresh();
+
+    int rowCount() const { return int(rows_.size()); }
+    int position() const { return pos_; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int row);
+    bool eof() const { return pos_ >= rowCount(); }
+    bool bof() const { return pos_ <= 0; }
+
+    QStringList columnNames() const;
+    bool hasColumn(const QString& column) const { return index_.contains(column); }
+    // Current row; null reads as empty text.
+    QString text(const QString& column) const;
+    bool isNull(const QString& column) const;
+    QByteArray blob(const QString& column) const;
+    QVariant value(const QString& column) const;
+    QVariant valueAt(int row, int column) const;
+    // The first column of every row, for filling a list.
+    QStringList firstColumn() const;
+
+    // Starts a new row of table; assign columns, then post.
+    void append(const QString& table);
+    // Puts the current row into edit; needs a result from setSelect.
+    Status edit();
+    void setValue(const QString& column, const QVariant& value);
+    void setText(const QString& column, const QString& text) { setValue(column, text); }
+    void setBlob(const QString& column, const QByteArray& bytes) { setValue(column, bytes); }
+    void setDateTime(const QString& column, const QDateTime& moment);
+    Status post();
+    void cancel();
+    bool editing() const { return mode_ != Browse; }
+
+    // Runs the statement as a command that returns no rows.
+    Status exec();
+
+signals:
+    void rowChanged();
+    void reset();
+
+private:
+    enum Mode { Browse, Inserting, Editing };
+    Status fetch();
+    void setPos(int pos);
+
+    Database* db_ = nullptr;
+    QString sql_;
+    QVariantList params_;
+    QString table_;         // table of an editable select
+    bool editable_ = false;
+    bool open_ = false;
+    QStringList columns_;   // visible columns
+    QHash<QString, int> index_;
+    QList<QVariantList> rows_;
+    QList<qint64> rowIds_;
+    int pos_ = 0;
+
+    Mode mode_ = Browse;
+    QString writeTable_;
+    QList<QPair<QString, QVariant>> assigned_;
+};
+
+} // namespace store

@@ -1,0 +1,41 @@
+// The system's settings: database password, tray lock password (salted
+// hash), company texts of the printed pages and link addresses. One INI
+// file in the installation's data folder, readable by its owner only.
+#pragma once
+
+#include "database.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace store {
+
+class Settings {
+public:
+    // The settings file of an installation's data folder.
+    static QString fileIn(const QString& dataFolder);
+
+    explicit Settings(const QString& file);
+
+    const QString& file() const { return file_; }
+
+    QString databasePassword() const;
+    void setDatabasePassword(const QString& password);
+
+    bool checkLockPassword(const QString& candidate) const;
+    void setLockPassword(const QString& password);
+
+    // Any other text setting, with its default when unset.
+    QString text(const QString& key, const QString& fallback = {}) const;
+    void setText(const QString& key, const QString& value);
+
+    // Writes the file with every default that is not yet set, owner-only.
+    Status save();
+
+private:
+    QVariant read(const QString& key) const;
+    QString file_;
+    QHash<QString, QVariant> pending_;
+};
+
+} // namespace store

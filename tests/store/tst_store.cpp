@@ -1,0 +1,384 @@
+#include "conventions.h"
+#include "database.h"
+#include "query.h"
+#include "schema.h"
+#include "tempinstall.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace store;
+
+namespace {
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+private slots:
+    void recordNumber_data();
+    void recordNumber();
+    void proposedNumberCountsRows_data();
+    void proposedNumberCountsRows();
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void photoBytesRoundTrip();
+    void editAndConditions();
+    void transactionIsAllOrNothing();
+    void refusedFilesStayUntouched_data();
+    void refusedFilesStayUntouched();
+    void encryptedAtRest();
+    void freshDatabaseIsSeeded();
+    void countIsFastAtScale();
+};
+
+void TestStore::recordNumber_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first consignment") << int(RecordKind::Consignment) << qint64(0) << QDate(2024, 3, 5)
+                                       << QStringLiteral("【存】202403050001");
+    QTest::newRow("five digits") << int(RecordKind::Consignment) << qint64(9999) << QDate(2024, 3, 5)
+                                 << QStringLiteral("【存】2024030510000");
+    QTest::newRow("contract") << int(RecordKind::Contract) << qint64(12) << QDate(2026, 12, 16)
+                              << QStringLiteral("【租】202612160013");
+    QTest::newRow("renter has no prefix") << int(RecordKind::Renter) << qint64(41) << QDate(2008, 12, 1)
+                                          << QStringLiteral("200812010042");
+}
+
+void TestStore::recordNumber()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, stored);
+    QFETCH(QDate, date);
+    QFETCH(QString, expected);
+    QCOMPARE(store::recordNumber(RecordKind(kind), stored, date), expected);
+}
+
+void TestStore::proposedNumberCountsRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0") << 0 << QStringLiteral("200812010001");
+    QTest::newRow("12") << 12 << QStringLiteral("200812010013");
+    QTest::newRow("41") << 41 << QStringLiteral("200812010042");
+    QTest::newRow("9999") << 9999 << QStringLiteral("2008120110000");
+}
+
+void TestStore::proposedNumberCountsRows()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, expected);
+    TempInstall inst;
+    Transaction tx(inst.db());
+    for (int i = 0; i < rows; ++i)
+        QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO zucherenxinxi (姓名) VALUES (?)"), {QString::number(i)}));
+    QVERIFY(tx.commit());
+    QString number;
+    QVERIFY(proposeRecordNumber(inst.db(), RecordKind::Renter, QDate(2008, 12, 1), &number));
+    QCOMPARE(number, expected);
+}
+
+void TestStore::textRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("blanks kept") << QVariant(QStringLiteral("  苏CA 12345  "));
+    QTest::newRow("empty text") << QVariant(QString(""));
+    QTest::newRow("null") << QVariant();
+    QTest::newRow("quotes and SQL") << QVariant(QStringLiteral("O'Brien\"; DELETE FROM qc_yb; -- %_"));
+    QTest::newRow("line breaks") << QVariant(QStringLiteral("第一行\r\n第二行\t"));
+}
+
+void TestStore::textRoundTrip()
+{
+    QFETCH(QVariant, value);
+    TempInstall inst;
+    Query q(&inst.db());
+    q.append(QStringLiteral("cheliangxinxi"));
+    q.setValue(QStringLiteral("车牌号码"), QStringLiteral("苏CA00001"));
+    q.setValue(QStringLiteral("车辆备注"), value);
+    QVERIFY(q.post());
+
+    Select sel;
+    sel.table = QStringLiteral("cheliangxinxi");
+    sel.columns = {QStringLiteral("车辆备注")};
+    sel.eq(QStringLiteral("车牌号码"), QStringLiteral("苏CA00001"));
+    q.setSelect(sel);
+    QVERIFY(q.open());
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.isNull(QStringLiteral("车辆备注")), value.isNull());
+    QCOMPARE(q.text(QStringLiteral("车辆备注")), value.toString());
+    QCOMPARE(inst.count(QStringLiteral("qc_yb")), 15);
+
+    // The same text as a condition value finds the row and nothing else.
+    Select byValue;
+    byValue.table = QStringLiteral("cheliangxinxi");
+    if (value.isNull())
+        byValue.isNull(QStringLiteral("车辆备注"));
+    else
+        byValue.eq(QStringLiteral("车辆备注"), value);
+    q.setSelect(byValue);
+    QVERIFY(q.open());
+    QCOMPARE(q.rowCount(), 1);
+}
+
+void TestStore::photoBytesRoundTrip()
+{
+    TempInstall inst;
+    QByteArray bytes(200000, '\0');
+    QRandomGenerator gen(7);
+    for (char& c : bytes)
+        c = char(gen.bounded(256));
+    bytes[0] = '\0';
+    Query q(&inst.db());
+    q.append(QStringLiteral("cheliangxinxi"));
+    q.setValue(QStringLiteral("车牌号码"), QStringLiteral("苏CB1"));
+    q.setBlob(QStringLiteral("车辆照片3"), bytes);
+    QVERIFY(q.post());
+
+    Select sel;
+    sel.table = QStringLiteral("cheliangxinxi");
+    sel.columns = {QStringLiteral("车辆照片3"), QStringLiteral("车主照片")};
+    q.setSelect(sel);
+    QVERIFY(q.open());
+    QCOMPARE(q.blob(QStringLiteral("车辆照片3")), bytes);
+    QVERIFY(q.isNull(QStringLiteral("车主照片")));
+}
+
+void TestStore::editAndConditions()
+{
+    TempInstall inst;
+    Query q(&inst.db());
+    const QStringList plates = {QStringLiteral("苏CA1"), QStringLiteral("苏CA2"), QStringLiteral("苏CA3")};
+    const QStringList times = {QStringLiteral("2024-01-01 08:00:00"), QStringLiteral("2024-02-01 08:00:00"),
+                               QStringLiteral("2024-03-01 08:00:00")};
+    for (int i = 0; i < 3; ++i) {
+        q.append(QStringLiteral("zuchejilu"));
+        q.setText(QStringLiteral("合同编号"), QStringLiteral("C%1").arg(i));
+        q.setText(QStringLiteral("车牌号码"), plates[i]);
+        q.setText(QStringLiteral("结算时间"), times[i]);
+        q.setText(QStringLiteral("租车人编号"), i == 0 ? QString("") : QStringLiteral("R%1").arg(i));
+        QVERIFY(q.post());
+    }
+
+    Select open;
+    open.table = QStringLiteral("zuchejilu");
+    open.isNull(QStringLiteral("归还时间")).notEmpty(QStringLiteral("租车人编号"));
+    open.orderBy = {QStringLiteral("合同编号")};
+    q.setSelect(open);
+    QVERIFY(q.open());
+    QCOMPARE(q.firstColumn(), QStringList({QStringLiteral("C1"), QStringLiteral("C2")}));
+
+    // Close the second rental by editing it in place.
+    q.first();
+    QVERIFY(q.edit());
+    q.setDateTime(QStringLiteral("归还时间"), QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)));
+    QVERIFY(q.post());
+    QVERIFY(q.refresh());
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.text(QStringLiteral("合同编号")), QStringLiteral("C2"));
+
+    Select window;
+    window.table = QStringLiteral("zuchejilu");
+    window.columns = {QStringLiteral("合同编号")};
+    window.later(QStringLiteral("结算时间"), QDateTime(QDate(2024, 1, 15), QTime(0, 0)))
+        .earlier(QStringLiteral("结算时间"), QDateTime(QDate(2024, 2, 15), QTime(0, 0)));
+    q.setSelect(window);
+    QVERIFY(q.open());
+    QCOMPARE(q.firstColumn(), QStringList({QStringLiteral("C1")}));
+
+    Select closed;
+    closed.table = QStringLiteral("zuchejilu");
+    closed.columns = {QStringLiteral("归还时间")};
+    closed.eq(QStringLiteral("合同编号"), QStringLiteral("C1"));
+    q.setSelect(closed);
+    QVERIFY(q.open());
+    QCOMPARE(q.text(QStringLiteral("归还时间")), QStringLiteral("2024-02-03 09:05:07"));
+
+    // A grouped list cannot be edited.
+    Select grouped;
+    grouped.table = QStringLiteral("zuchejilu");
+    grouped.columns = {QStringLiteral("车牌号码")};
+    grouped.groupBy = {QStringLiteral("车牌号码")};
+    q.setSelect(grouped);
+    QVERIFY(q.open());
+    QCOMPARE(q.rowCount(), 3);
+    QVERIFY(!q.edit());
+}
+
+void TestStore::transactionIsAllOrNothing()
+{
+    TempInstall inst;
+    {
+        Transaction tx(inst.db());
+        QVERIFY(inst.db().exec(QStringLiteral("DELETE FROM qc_yb")));
+        QVERIFY(!inst.db().exec(QStringLiteral("DELETE FROM no_such_table")));
+        // Leaves without commit: rolled back.
+    }
+    QCOMPARE(inst.count(QStringLiteral("qc_yb")), 15);
+    {
+        Transaction tx(inst.db());
+        QVERIFY(inst.db().exec(QStringLiteral("DELETE FROM qc_yb")));
+        QVERIFY(tx.commit());
+    }
+    QCOMPARE(inst.count(QStringLiteral("qc_yb")), 0);
+}
+
+void TestStore::refusedFilesStayUntouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("wrong password") << QStringLiteral("wrong password");
+    QTest::newRow("not a database") << QStringLiteral("text");
+    QTest::newRow("damaged") << QStringLiteral("damaged");
+    QTest::newRow("plain sqlite of another program") << QStringLiteral("foreign");
+    QTest::newRow("empty file") << QStringLiteral("empty");
+    QTest::newRow("missing") << QStringLiteral("missing");
+}
+
+void TestStore::refusedFilesStayUntouched()
+{
+    QFETCH(QString, kind);
+    TempInstall inst;
+    inst.db().close();
+    const QString file = inst.dbFile();
+    QString key = inst.password();
+    if (kind == QLatin1String("wrong password")) {
+        key = QStringLiteral("not-the-password");
+    } else if (kind == QLatin1String("text")) {
+        QFile::remove(file);
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write("这不是数据库。 just some notes\n");
+    } else if (kind == QLatin1String("damaged")) {
+        QFile f(file);
+        f.open(QIODevice::ReadWrite);
+        f.seek(0);
+        f.write(QByteArray(4096, 'x'));
+    } else if (kind == QLatin1String("foreign")) {
+        QFile::remove(file);
+        sqlite3* raw = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &raw);
+        sqlite3_exec(raw, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('x');", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        key.clear();
+    } else if (kind == QLatin1String("empty")) {
+        QFile::remove(file);
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+    } else {
+        QFile::remove(file);
+    }
+    const bool existed = QFile::exists(file);
+    const QByteArray before = existed ? fileHash(file) : QByteArray();
+
+    Database db;
+    const Status s = db.open(file, key);
+    QVERIFY(!s);
+    QVERIFY(!s.error().isEmpty());
+    QVERIFY(!db.isOpen());
+    QCOMPARE(QFile::exists(file), existed);
+    if (existed)
+        QCOMPARE(fileHash(file), before);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+}
+
+void TestStore::encryptedAtRest()
+{
+    TempInstall inst;
+    QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('独一无二的标记')")));
+    inst.db().close();
+    QFile f(inst.dbFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    QVERIFY(!raw.startsWith("SQLite format 3"));
+    QVERIFY(!raw.contains(QStringLiteral("独一无二的标记").toUtf8()));
+    QVERIFY(!raw.contains("cheliangxinxi"));
+
+    Database db;
+    QVERIFY(db.open(inst.dbFile(), inst.password()));
+}
+
+void TestStore::freshDatabaseIsSeeded()
+{
+    TempInstall inst;
+    Query q(&inst.db());
+    Select bands;
+    bands.table = QStringLiteral("qc_nx");
+    q.setSelect(bands);
+    QVERIFY(q.open());
+    QCOMPARE(q.rowCount(), 15);
+    QCOMPARE(q.firstColumn().first(), QStringLiteral("0-1年"));
+    QCOMPARE(q.firstColumn().last(), QStringLiteral("14-15年"));
+    // Every brand hangs under a stored type and every model under a brand.
+    QVariant orphans;
+    QVERIFY(inst.db().scalar(QStringLiteral("SELECT COUNT(*) FROM qc_pp WHERE 所属类型 NOT IN (SELECT 类型 FROM qc_lx)"),
+                             {}, &orphans));
+    QCOMPARE(orphans.toInt(), 0);
+    QVERIFY(inst.db().scalar(QStringLiteral("SELECT COUNT(*) FROM qc_xh WHERE 所属品牌 NOT IN (SELECT 品牌 FROM qc_pp)"),
+                             {}, &orphans));
+    QCOMPARE(orphans.toInt(), 0);
+    QVERIFY(inst.count(QStringLiteral("qc_xh")) > 0);
+    QVERIFY(inst.db().scalar(QStringLiteral("SELECT COUNT(*) FROM weizhang WHERE 类型='0'"), {}, &orphans));
+    QVERIFY(orphans.toInt() > 0);
+    QVERIFY(inst.db().scalar(QStringLiteral("SELECT COUNT(*) FROM weizhang WHERE 类型='1'"), {}, &orphans));
+    QVERIFY(orphans.toInt() > 0);
+    QCOMPARE(inst.count(QStringLiteral("cheliangxinxi")), 0);
+}
+
+void TestStore::countIsFastAtScale()
+{
+    TempInstall inst;
+    {
+        Transaction tx(inst.db());
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(inst.db().handle(),
+                           "INSERT INTO zuchejilu (合同编号, 车牌号码, 开走时间) VALUES (?, '苏CA12345', '2024-01-01 08:00:00')",
+                           -1, &st, nullptr);
+        for (int i = 0; i < 100000; ++i) {
+            const QByteArray n = store::recordNumber(RecordKind::Contract, i, QDate(2024, 1, 1)).toUtf8();
+            sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        QVERIFY(tx.commit());
+    }
+    QString number;
+    QVERIFY(proposeRecordNumber(inst.db(), RecordKind::Contract, QDate(2024, 1, 2), &number));
+    QCOMPARE(number, QStringLiteral("【租】20240102100001"));
+
+    QList<qint64> times;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer t;
+        t.start();
+        proposeRecordNumber(inst.db(), RecordKind::Contract, QDate(2024, 1, 2), &number);
+        times << t.nsecsElapsed();
+    }
+    std::sort(times.begin(), times.end());
+    qInfo("COUNT(*) over 100000 rentals: %.3f ms (median)", times[4] / 1e6);
+    QVERIFY2(times[4] < 1000000, "counting 100000 rows took a millisecond or more");
+
+    inst.db().close();
+    QElapsedTimer t;
+    t.start();
+    Database db;
+    QVERIFY(db.open(inst.dbFile(), inst.password()));
+    qInfo("open: %.3f ms", t.nsecsElapsed() / 1e6);
+    QVERIFY(t.elapsed() < 200);
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
