@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Lays out an installation, changes its data, installs again and checks that
+# every expected file is there and nothing of the business was replaced.
+set -euo pipefail
+build="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cmake --install "$build" --prefix "$dir" >/dev/null
+for f in dbinit help.htm data/xuesheng.mdb data/rentalmgr.ini data/sys000.jpg data/sys001.jpg data/Temp.jpg \
+         data/police.mp3 data/Word.doc data/Excel.xls data/JPSKB.exe; do
+  [ -e "$dir/$f" ] || { echo "missing: $f"; exit 1; }
+done
+for d in data/Record_avi picture Music; do
+  [ -d "$dir/$d" ] || { echo "missing folder: $d"; exit 1; }
+done
+ls "$dir"/Music/*.mp3 >/dev/null && ls "$dir"/picture/*.jpg >/dev/null
+[ -x "$dir/data/JPSKB.exe" ] || { echo "JPSKB.exe not executable"; exit 1; }
+[ "$(stat -c %a "$dir/data/rentalmgr.ini")" = 600 ] || { echo "settings readable by others"; exit 1; }
+for f in data/sys000.jpg data/sys001.jpg data/Temp.jpg picture/*.jpg; do
+  head -c 3 "$dir"/$f | od -An -tx1 | grep -q 'ff d8 ff' || { echo "not a JPEG: $f"; exit 1; }
+done
+# The database is encrypted: no plain SQLite header.
+if head -c 15 "$dir/data/xuesheng.mdb" | grep -q 'SQLite format'; then echo "database not encrypted"; exit 1; fi
+
+sum() { sha256sum "$dir/data/xuesheng.mdb" "$dir/data/Temp.jpg" "$dir/data/rentalmgr.ini" | cut -d' ' -f1; }
+echo "operator's note" > "$dir/data/Temp.jpg"
+rm "$dir"/Music/*.mp3; echo x > "$dir/Music/own.mp3"
+before=$(sum)
+cmake --install "$build" --prefix "$dir" >/dev/null
+[ "$before" = "$(sum)" ] || { echo "a second install changed the business's files"; exit 1; }
+[ "$(ls "$dir/Music")" = "own.mp3" ] || { echo "a second install changed the music folder"; exit 1; }
+echo "1 passed, 0 failed"
