@@ -30,7 +30,7 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
 
-    void message(const QString& title, const QString& text, Icon icon) override;
+    void message(const QString& title, const QString& text, Icon icon = Icon::Warning) override;
     bool question(const QString& title, const QString& text) override;
     std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial) override;
     QString openFile(const QString& title, const QString& filter, const QString& folder) override;

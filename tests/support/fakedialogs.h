@@ -21,7 +21,7 @@ public:
     QQueue<std::optional<QString>> inputs; // inputs; cancelled when empty
     QQueue<QString> files;                // open/save; cancelled when empty
 
-    void message(const QString& title, const QString& text, Icon icon) override;
+    void message(const QString& title, const QString& text, Icon icon = Icon::Warning) override;
     bool question(const QString& title, const QString& text) override;
     std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial) override;
     QString openFile(const QString& title, const QString& filter, const QString& folder) override;

@@ -1,0 +1,31 @@
+// The tray lock: asks for the lock password before the window comes back.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class Dialogs;
+class QLineEdit;
+
+class LockDialog : public QDialog {
+    Q_OBJECT
+public:
+    LockDialog(Dialogs* dialogs, std::function<bool(const QString&)> check, QWidget* parent = nullptr);
+
+public slots:
+    void Button1Click();
+
+signals:
+    void unlocked();
+    // Closed with its close box, still locked.
+    void dismissed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    Dialogs* dialogs_;
+    std::function<bool(const QString&)> check_;
+    QLineEdit* password_;
+};

@@ -1,0 +1,121 @@
+#include "look.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace look {
+
+void apply(QApplication& app)
+{
+    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+    QFont::insertSubstitution(QStringLiteral("隶书"), QStringLiteral("AR PL UKai CN"));
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(13);
+    app.setFont(font);
+
+    QPalette pal;
+    pal.setColor(QPalette::Window, QColor(236, 240, 245));
+    pal.setColor(QPalette::WindowText, QColor(30, 36, 48));
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::AlternateBase, QColor(244, 247, 250));
+    pal.setColor(QPalette::Button, QColor(226, 232, 240));
+    pal.setColor(QPalette::ButtonText, QColor(30, 36, 48));
+    pal.setColor(QPalette::Highlight, QColor(40, 104, 170));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+    pal.setColor(QPalette::ToolTipText, Qt::black);
+    app.setPalette(pal);
+
+    app.setStyleSheet(QStringLiteral(
+        "QToolButton[navHeader=\"true\"] { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #3a78b8, stop:1 #2a5e96);"
+        "  color: white; font-weight: bold; border: none; border-radius: 4px; padding: 6px 8px; text-align: left; }"
+        "QToolButton[navHeader=\"true\"]:hover { background: #4486c8; }"
+        "QWidget[navBody=\"true\"] { background: #f7f9fc; border: 1px solid #c9d4e2; border-top: none; }"
+        "QPushButton[navItem=\"true\"] { border: none; padding: 5px 14px; text-align: left; color: #1d3c63; }"
+        "QPushButton[navItem=\"true\"]:hover { background: #dde8f5; text-decoration: underline; }"
+        "#navInner { background: #e4eaf2; }"
+        "QStatusBar QLabel { border: 1px solid #b8c2cf; padding: 0 4px; }"
+        "QToolBar { spacing: 4px; }"));
+}
+
+QIcon glyphIcon(const QString& glyph, const QColor& color)
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 64);
+    g.setColorAt(0, color.lighter(125));
+    g.setColorAt(1, color.darker(115));
+    p.setBrush(g);
+    p.setPen(QPen(color.darker(150), 2));
+    p.drawRoundedRect(QRectF(3, 3, 58, 58), 12, 12);
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(36);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 64, 62), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+QIcon trayIcon(int index)
+{
+    static const QColor colors[3] = {QColor(40, 104, 170), QColor(32, 140, 110), QColor(200, 120, 30)};
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colors[index % 3]);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, 1, 30, 30));
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(20);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 32, 31), Qt::AlignCenter, QStringLiteral("羚"));
+    return QIcon(pm);
+}
+
+QPixmap logo(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(size * 0.4, size * 0.35, size * 0.7);
+    g.setColorAt(0, QColor(90, 160, 220));
+    g.setColorAt(1, QColor(24, 70, 130));
+    p.setBrush(g);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
+    QFont f(QStringLiteral("隶书"));
+    f.setPixelSize(size / 2);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("翠羚"));
+    return pm;
+}
+
+QPixmap linkPicture()
+{
+    QPixmap pm(22, 22);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor(250, 160, 40));
+    p.drawEllipse(QRectF(2, 2, 18, 18));
+    p.drawLine(QPointF(7, 11), QPointF(15, 11));
+    p.drawLine(QPointF(12, 8), QPointF(15, 11));
+    p.drawLine(QPointF(12, 14), QPointF(15, 11));
+    return pm;
+}
+
+} // namespace look

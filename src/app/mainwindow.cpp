@@ -1,0 +1,769 @@
+#include "mainwindow.h"
+#include "aboutdialog.h"
+#include "background.h"
+#include "backgroundmusic.h"
+#include "clock.h"
+#include "deskpanel.h"
+#include "dialogs.h"
+#include "installation.h"
+#include "lockdialog.h"
+#include "look.h"
+#include "mediaplayer.h"
+#include "navbar.h"
+#include "panelreset.h"
+#include "query.h"
+#include "shell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+const QString kTitle = QStringLiteral("提示信息");
+
+// Panels of the client area: objectName, navigation item caption.
+struct PanelInfo { const char* name; const char* caption; };
+const PanelInfo kPanels[] = {
+    {"Panel21", "存车登记"}, {"Panel22", "租车登记"}, {"Panel23", "还车登记"},
+    {"Panel24", "车辆结算"}, {"Panel25", "综合查询"}, {"Panel4", "工作日志"}, {"Panel5", "重要提示"},
+};
+
+// Pickers and amount fields that get their own menus from the panel reset.
+const std::pair<const char*, const char*> kPickerMenus[] = {
+    {"ComboBox2", "PopupMenu3"},  {"ComboBox31", "PopupMenu4"}, {"Edit169", "PopupMenu4"},
+    {"ComboBox32", "PopupMenu5"}, {"Edit170", "PopupMenu5"},    {"ComboBox24", "PopupMenu6"},
+    {"ComboBox25", "PopupMenu7"}, {"ComboBox26", "PopupMenu8"}, {"ComboBox19", "PopupMenu9"},
+    {"ComboBox20", "PopupMenu10"}, {"ComboBox21", "PopupMenu11"},
+};
+
+QImage loadPicture(const QString& file, QString* error)
+{
+    QImageReader reader(file);
+    QImage image = reader.read();
+    if (image.isNull())
+        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file), reader.errorString());
+    return image;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString& root, const Services& services, QWidget* parent)
+    : QMainWindow(parent), root_(root), s_(services),
+      settings_(store::Settings::fileIn(QDir(root).filePath(QStringLiteral("data"))))
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowIcon(look::trayIcon(0));
+
+    // The named query objects, all on the one connection.
+    for (const char* name : {"ADOQuery_lc", "ADOQuery", "ADOQuery_zuche", "ADOQuery3", "ADOQuery_bj", "ADOQuery5",
+                             "ADOQuery6", "ADOQuery_image", "ADOQuery_seeimage"}) {
+        auto* q = new store::Query(&db_, this);
+        q->setObjectName(QString::fromLatin1(name));
+    }
+
+    const auto makeTimer = [this](const char* name, int ms) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(ms);
+        timers_ << t;
+        return t;
+    };
+    timerCe_ = makeTimer("Timer_ce", 500);
+    timer1_ = makeTimer("Timer1", 1000);
+    timer2_ = makeTimer("Timer2", 20);
+    timer3_ = makeTimer("Timer3", 20);
+    makeTimer("Timer4", 1000);
+    makeTimer("Timer5", 5000);
+    makeTimer("Timer6", 1000);
+    makeTimer("Timer7", 1000);
+    timerIco_ = makeTimer("Timer_ico", 1000);
+    connect(timerCe_, &QTimer::timeout, this, &MainWindow::Timer_ceTimer);
+    connect(timer2_, &QTimer::timeout, this, &MainWindow::Timer2Timer);
+    connect(timer3_, &QTimer::timeout, this, &MainWindow::Timer3Timer);
+    connect(timerIco_, &QTimer::timeout, this, &MainWindow::Timer_icoTimer);
+
+    music_ = new BackgroundMusic(s_.player, QDir(root_).filePath(QStringLiteral("Music")), this);
+    connect(music_, &BackgroundMusic::trackChanged, this, &MainWindow::showTrack);
+    connect(timer1_, &QTimer::timeout, music_, &BackgroundMusic::Timer1Timer);
+    connect(s_.player, &MediaPlayer::errorOccurred, this,
+            [this](const QString& text) { s_.dialogs->message(kTitle, text); });
+
+    buildMenus();
+    buildToolbars();
+    buildClientArea();
+    buildNavigation();
+    buildStatusBar();
+
+    // The small windows, in the order the program has always made them.
+    about_ = new AboutDialog(this);
+    lock_ = new LockDialog(
+        s_.dialogs, [this](const QString& typed) { return settings_.checkLockPassword(typed); }, this);
+    connect(lock_, &LockDialog::unlocked, this, &MainWindow::unlock);
+    connect(lock_, &LockDialog::dismissed, this, [this] {
+        timerIco_->start();
+        if (!trayAvailable())
+            showMinimized();
+    });
+
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    if (tray_)
+        tray_->hide();
+}
+
+// ---- building ---------------------------------------------------------------
+
+void MainWindow::buildMenus()
+{
+    auto add = [this](QMenu* menu, const char* name, const QString& text, bool checkable = false,
+                      bool checked = false) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(checkable);
+        a->setChecked(checked);
+        actions_.insert(a->objectName(), a);
+        return a;
+    };
+    QMenu* system = menuBar()->addMenu(QStringLiteral("系统"));
+    system->setObjectName(QStringLiteral("N1"));
+    QMenu* music = system->addMenu(QStringLiteral("背景音乐"));
+    add(music, "musicOn", QStringLiteral("开"), true, true);
+    add(music, "musicOff", QStringLiteral("关"), true);
+    add(music, "musicUpload", QStringLiteral("上传背景音乐"));
+    add(music, "musicDelete", QStringLiteral("删除当前音乐"));
+    add(music, "musicLoop", QStringLiteral("循环当前音乐"), true);
+    add(music, "musicChange", QStringLiteral("更换当前音乐"));
+    QMenu* pictures = system->addMenu(QStringLiteral("背景图片"));
+    add(pictures, "pictureOn", QStringLiteral("开"), true);
+    add(pictures, "pictureOff", QStringLiteral("关"), true, true);
+    add(pictures, "pictureUpload", QStringLiteral("上传背景图片"));
+    add(pictures, "pictureDelete", QStringLiteral("删除当前图片"));
+    system->addSeparator();
+    add(system, "snapshots", QStringLiteral("开/关抓拍"));
+    system->addSeparator();
+    add(system, "reset", QStringLiteral("系统初始化"))->setEnabled(false);
+    system->addSeparator();
+    connect(add(system, "N20", QStringLiteral("退出")), &QAction::triggered, this, &MainWindow::N20Click);
+
+    menuBar()->addMenu(QStringLiteral("查询"));
+    menuBar()->addMenu(QStringLiteral("打印"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
+    connect(add(help, "helpShow", QStringLiteral("显示帮助")), &QAction::triggered, this, &MainWindow::showHelp);
+    help->addSeparator();
+    connect(add(help, "helpAbout", QStringLiteral("关于...")), &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::buildToolbars()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("工具栏"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(30, 30));
+    struct Button { const char* name; const char* glyph; QColor color; const char* hint; };
+    const Button buttons[] = {
+        {"SpeedButton4", "存", QColor(40, 120, 200), "信息保存或确认"},
+        {"SpeedButton6", "拍", QColor(60, 140, 90), "开/关：开启视频后自动抓拍"},
+        {"SpeedButton17", "摄", QColor(60, 140, 90), "打开视频后采集图片"},
+        {"SpeedButton5", "印", QColor(90, 100, 120), "打印当前业务信息"},
+        {"SpeedButton9", "表", QColor(30, 130, 70), "导出业务信息到电子表格文件"},
+        {"SpeedButton1", "警", QColor(200, 60, 50), "检索报警信息"},
+        {"SpeedButton14", "算", QColor(120, 90, 160), "计算器"},
+        {"SpeedButton2", "页", QColor(230, 140, 30), "打开“我的主页”"},
+        {"SpeedButton3", "机", QColor(70, 110, 160), "打开“我的电脑”"},
+        {"SpeedButton15", "文", QColor(180, 140, 40), "打开“我的文档”"},
+        {"SpeedButton12", "乐", QColor(190, 70, 140), "开/关：背景音乐"},
+        {"SpeedButton13", "图", QColor(40, 150, 160), "开/关：初始介面图片浏览器"},
+        {"SpeedButton10", "退", QColor(150, 50, 50), "退出本系统"},
+    };
+    for (const Button& b : buttons) {
+        auto* tb = new QToolButton(bar);
+        tb->setObjectName(QString::fromLatin1(b.name));
+        tb->setIcon(look::glyphIcon(QString::fromUtf8(b.glyph), b.color));
+        tb->setToolTip(QString::fromUtf8(b.hint));
+        tb->setAutoRaise(true);
+        bar->addWidget(tb);
+    }
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton4")), &QToolButton::clicked, this,
+            &MainWindow::SpeedButton4Click);
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this,
+            &MainWindow::SpeedButton5Click);
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton10")), &QToolButton::clicked, this,
+            &MainWindow::N20Click);
+
+    addToolBarBreak();
+    QToolBar* second = addToolBar(QStringLiteral("当前操作"));
+    second->setObjectName(QStringLiteral("ToolBar2"));
+    second->setMovable(false);
+    auto* label = new QLabel(QStringLiteral(" 当前操作 "), second);
+    label->setObjectName(QStringLiteral("Label183"));
+    second->addWidget(label);
+    header_ = new QComboBox(second);
+    header_->setObjectName(QStringLiteral("ComboBox1"));
+    header_->setEditable(true);
+    header_->lineEdit()->setReadOnly(true);
+    header_->setFocusPolicy(Qt::NoFocus);
+    header_->setMinimumWidth(220);
+    second->addWidget(header_);
+    auto* go = new QPushButton(QStringLiteral("转到"), second);
+    go->setObjectName(QStringLiteral("Button1"));
+    second->addWidget(go);
+    auto* stop = new QPushButton(QStringLiteral("停止"), second);
+    stop->setObjectName(QStringLiteral("Button2"));
+    stop->setToolTip(QStringLiteral("停止当前报警/更换背景音乐"));
+    second->addWidget(stop);
+}
+
+void MainWindow::buildNavigation()
+{
+    nav_ = new NavigationBar(centralWidget());
+    static_cast<QHBoxLayout*>(centralWidget()->layout())->insertWidget(0, nav_);
+    const QColor aqua(0, 170, 190);
+    nav_->addGroup(QStringLiteral("RzGroup7"), QStringLiteral("开启视频"), {}, false);
+    nav_->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("租车业务"),
+                   {QStringLiteral("存车登记"), QStringLiteral("租车登记"), QStringLiteral("还车登记"),
+                    QStringLiteral("车辆结算"), QStringLiteral("综合查询")},
+                   true);
+    nav_->addGroup(QStringLiteral("RzGroup6"), QStringLiteral("工作文档"),
+                   {QStringLiteral("文本文档"), QStringLiteral("表格文档")}, false);
+    nav_->addGroup(QStringLiteral("RzGroup1"), QStringLiteral("日常记事"),
+                   {QStringLiteral("工作日志"), QStringLiteral("重要提示")}, false);
+    nav_->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("网络邮箱"),
+                   {QStringLiteral("163邮箱（163.com）"), QStringLiteral("126邮箱（126.com）"),
+                    QStringLiteral("新浪邮箱（sina.com）")},
+                   false);
+    nav_->addGroup(QStringLiteral("RzGroup4"), QStringLiteral("工作参考"),
+                   {QStringLiteral("版本更新在线查询"), QStringLiteral("身份证件在线查询"), QStringLiteral("神州租车"),
+                    QStringLiteral("汽车中国"), QStringLiteral("太平洋汽车"), QStringLiteral("中国汽车租赁网"),
+                    QStringLiteral("全国汽车租赁网"), QStringLiteral("中国出租汽车与汽车租赁网"),
+                    QStringLiteral("网上车市"), QStringLiteral("中国交通"), QStringLiteral("中国交通新闻网")},
+                   false);
+    nav_->addGroup(QStringLiteral("RzGroup5"), QStringLiteral("出行参考"),
+                   {QStringLiteral("火车出行指南"), QStringLiteral("GOOGLE地图")}, false, aqua);
+
+    auto* link = new QLabel;
+    link->setObjectName(QStringLiteral("Image25"));
+    link->setPixmap(look::linkPicture());
+    link->setToolTip(QStringLiteral("打开链接"));
+    link->setCursor(Qt::PointingHandCursor);
+    nav_->setHoverWidget(BusinessGroup, link);
+
+    connect(nav_, &NavigationBar::opened, this, &MainWindow::groupOpened);
+    connect(nav_, &NavigationBar::closed, this, &MainWindow::groupClosed);
+    connect(nav_, &NavigationBar::itemClicked, this, [this](int group, int item) {
+        if (group == BusinessGroup)
+            openBusinessItem(item);
+        else if (group == NotesGroup)
+            openNotesItem(item);
+    });
+}
+
+void MainWindow::buildClientArea()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    auto* lay = new QHBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    client_ = new ClientArea(central);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    lay->addWidget(client_, 1);
+    setCentralWidget(central);
+
+    background_ = new BackgroundPicture(client_);
+    background_->setEnabled(false);
+    for (const PanelInfo& p : kPanels) {
+        auto* panel = new DeskPanel(client_);
+        panel->setObjectName(QString::fromLatin1(p.name));
+        panel->setAutoFillBackground(true);
+        auto* v = new QVBoxLayout(panel);
+        auto* title = new QLabel(QString::fromUtf8(p.caption), panel);
+        title->setObjectName(QString::fromLatin1(p.name) + QStringLiteral("Title"));
+        title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #1d3c63;"));
+        v->addWidget(title);
+        v->addStretch(1);
+        panels::markPanel(panel);
+        panel->hide();
+        panels_ << panel;
+    }
+}
+
+void MainWindow::installDesk(DeskPanel* desk)
+{
+    for (int i = 0; i < panels_.size(); ++i) {
+        if (panels_[i]->objectName() != desk->objectName())
+            continue;
+        desk->setParent(client_);
+        desk->setAutoFillBackground(true);
+        panels::markPanel(desk);
+        desk->hide();
+        delete panels_[i];
+        panels_[i] = desk;
+        markers_ = findChildren<RequiredMarker*>();
+        return;
+    }
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 5; ++i) {
+        panes_[i] = new QLabel(bar);
+        panes_[i]->setObjectName(QStringLiteral("StatusPane%1").arg(i));
+    }
+    panes_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    panes_[2]->setAlignment(Qt::AlignCenter);
+    panes_[3]->setAlignment(Qt::AlignCenter);
+    panes_[2]->setFixedWidth(200);
+    panes_[3]->setFixedWidth(100);
+    panes_[4]->setText(QStringLiteral("翠羚汽车租赁管理系统 · 车辆代存代租业务"));
+    setStatusWidths(109, 109);
+    for (int i = 0; i < 4; ++i)
+        bar->addWidget(panes_[i]);
+    bar->addWidget(panes_[4], 1);
+}
+
+void MainWindow::buildTray()
+{
+    tray_ = new QSystemTrayIcon(look::trayIcon(0), this);
+    tray_->setToolTip(QStringLiteral("我是翠羚"));
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+    auto add = [this](const char* name, const QString& text, bool checkable, bool checked) {
+        QAction* a = trayMenu_->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(checkable);
+        a->setChecked(checked);
+        actions_.insert(a->objectName(), a);
+        return a;
+    };
+    add("trayMusicOff", QStringLiteral("关闭背景音乐"), true, false);
+    add("trayMusicOn", QStringLiteral("打开背景音乐"), true, true);
+    add("trayMusicLoop", QStringLiteral("循环当前音乐"), true, false);
+    trayMenu_->addSeparator();
+    connect(add("trayExit", QStringLiteral("退出"), false, false), &QAction::triggered, this, &MainWindow::N20Click);
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            trayLeftClick();
+    });
+    if (trayAvailable())
+        tray_->show();
+}
+
+// ---- start-up and shutdown -------------------------------------------------------
+
+bool MainWindow::startUp()
+{
+    setWindowTitle(caption());
+
+    // Every field starts empty, drop-downs without entries.
+    panels::resetFields(this);
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        combo->clear();
+
+    buildTray();
+    trayUnlocked_ = true;
+
+    const QStringList broken = installation::checkInstallation(root_);
+    for (const QString& text : broken)
+        s_.dialogs->message(kTitle, text);
+    if (!broken.isEmpty())
+        return false;
+
+    const QDir root(root_);
+    pictureList_ = installation::listFiles(installation::findFile(root_, QStringLiteral("picture")),
+                                           QStringLiteral(".jpg"));
+    music_->loadPlayList();
+    if (music_->playList().isEmpty()) {
+        s_.dialogs->message(kTitle, QStringLiteral("系统被破坏(错误代码：\\Music\\*.MP3)，请与供应商联系！"));
+        return false;
+    }
+
+    HideAllPanels();
+
+    const QString data = installation::findFile(root_, QStringLiteral("data"));
+    if (store::Status st = db_.open(installation::findFile(data, QStringLiteral("xuesheng.mdb")),
+                                    settings_.databasePassword());
+        !st) {
+        s_.dialogs->message(kTitle, st.error());
+        return false;
+    }
+
+    vehiclePhotoMarker_.clear();
+
+    QString error;
+    const QImage picture = loadPicture(installation::findFile(data, QStringLiteral("Temp.jpg")), &error);
+    if (picture.isNull())
+        s_.dialogs->message(kTitle, error);
+    background_->setPicture(picture);
+    setStatusText(1, QStringLiteral("Temp.jpg"));
+    setStatusText(2, QString());
+
+    timer2_->start();
+    timer3_->stop();
+    markers_ = findChildren<RequiredMarker*>();
+    timerCe_->start();
+
+    setHeader(QStringLiteral("租车业务"));
+
+    music_->seed(quint32(s_.clock->now().toMSecsSinceEpoch()));
+    music_->playRandom();
+    timer1_->start();
+    return true;
+}
+
+void MainWindow::N20Click()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    const QString siren = installation::findFile(installation::findFile(root_, QStringLiteral("Music")),
+                                                 QStringLiteral("Police.mp3"));
+    if (QFile::exists(siren))
+        QFile::remove(siren);
+    db_.close();
+    for (QTimer* t : timers_)
+        t->stop();
+    if (tray_)
+        tray_->hide();
+    lock_->hide();
+    hide();
+    QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    N20Click();
+    event->accept();
+}
+
+// ---- panels --------------------------------------------------------------------
+
+bool MainWindow::shown(const QWidget* w) const { return w && !w->isHidden(); }
+
+DeskPanel* MainWindow::panel(const QString& name) const
+{
+    for (DeskPanel* p : panels_)
+        if (p->objectName() == name)
+            return p;
+    return nullptr;
+}
+
+void MainWindow::HideAllPanels()
+{
+    setStatusText(3, QString());
+    for (QObject* o : panels::walk(this))
+        if (auto* w = qobject_cast<QWidget*>(o); w && panels::isPanel(w))
+            w->hide();
+}
+
+void MainWindow::ResetPanels()
+{
+    panels::resetFields(this);
+    for (DeskPanel* p : panels_)
+        p->clearHiddenFields();
+    vehiclePhotoMarker_.clear();
+
+    for (const auto& [field, menu] : kPickerMenus) {
+        auto* w = findChild<QWidget*>(QString::fromLatin1(field));
+        auto* m = findChild<QMenu*>(QString::fromLatin1(menu));
+        if (w && m)
+            panels::setMenu(w, m);
+    }
+
+    setStatusText(3, QString());
+    header_->setCurrentIndex(-1);
+    header_->clearEditText();
+
+    for (DeskPanel* p : panels_)
+        p->showPlaceholders();
+
+    for (const char* name : {"RadioGroup6", "RadioGroup7"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->setEnabled(false);
+    for (const char* name : {"ComboBox27", "ComboBox34"})
+        if (auto* combo = findChild<QComboBox*>(QString::fromLatin1(name))) {
+            combo->hide();
+            combo->clear();
+        }
+    if (auto* save = findChild<QPushButton*>(QStringLiteral("Button19")))
+        save->setText(QStringLiteral("保存"));
+}
+
+void MainWindow::openBusinessItem(int item)
+{
+    if (item < 0 || item > 4)
+        return;
+    DeskPanel* p = panels_[item];
+    if (shown(p))
+        return;
+    const QString caption = nav_->item(BusinessGroup, item)->text();
+    HideAllPanels();
+    if (item == 0) {
+        p->show();
+        ResetPanels();
+        p->prepare();
+        thumbnailCounter_ = QStringLiteral("0");
+        setHeader(caption);
+        return;
+    }
+    ResetPanels();
+    p->show();
+    setHeader(caption);
+    p->prepare();
+    if (item == 1)
+        thumbnailCounter_ = QStringLiteral("0");
+}
+
+void MainWindow::openNotesItem(int item)
+{
+    DeskPanel* p = panels_.value(5 + item);
+    if (!p || shown(p))
+        return;
+    HideAllPanels();
+    ResetPanels();
+    p->show();
+    setHeader(nav_->item(NotesGroup, item)->text());
+    p->prepare();
+}
+
+void MainWindow::groupOpened(int group)
+{
+    if (group == VideoGroup)
+        return;
+    HideAllPanels();
+    for (int g = 0; g < nav_->groupCount(); ++g)
+        if (g != group && g != VideoGroup)
+            nav_->setOpen(g, false);
+    setHeader(nav_->caption(group));
+}
+
+void MainWindow::groupClosed(int group)
+{
+    if (group == VideoGroup)
+        return;
+    setHeader(QString());
+    HideAllPanels();
+}
+
+void MainWindow::SpeedButton4Click()
+{
+    if (shown(panels_[0]))
+        panels_[0]->confirm();
+    thumbnailCounter_ = QStringLiteral("0");
+    if (shown(panels_[1]))
+        panels_[1]->confirm();
+    thumbnailCounter_ = QStringLiteral("0");
+    if (shown(panels_[2]))
+        panels_[2]->confirm();
+    if (shown(panels_[3]))
+        panels_[3]->confirm();
+    if (shown(panels_[5]))
+        panels_[5]->confirm();
+    else if (shown(panels_[6]))
+        panels_[6]->confirm();
+}
+
+void MainWindow::SpeedButton5Click()
+{
+    for (int i = 0; i < 4; ++i)
+        if (shown(panels_[i])) {
+            panels_[i]->print();
+            return;
+        }
+}
+
+// ---- header, status bar, markers ---------------------------------------------------
+
+void MainWindow::setHeader(const QString& text)
+{
+    header_->clear();
+    if (!text.isEmpty())
+        header_->addItem(text);
+    header_->setEditText(text);
+    headerCopy_ = text;
+}
+
+QString MainWindow::header() const { return header_->currentText(); }
+
+QString MainWindow::statusText(int pane) const { return panes_[pane]->text(); }
+int MainWindow::statusWidth(int pane) const { return panes_[pane]->minimumWidth(); }
+void MainWindow::setStatusText(int pane, const QString& text) { panes_[pane]->setText(text); }
+
+void MainWindow::setStatusWidths(int first, int second)
+{
+    panes_[0]->setFixedWidth(first);
+    panes_[1]->setFixedWidth(second);
+}
+
+void MainWindow::showTrack(const QString& name) { setStatusText(0, name); }
+
+void MainWindow::Timer_ceTimer()
+{
+    markersRed_ = !markersRed_;
+    for (RequiredMarker* m : markers_)
+        m->setColor(markersRed_ ? QColor(Qt::red) : QColor(0, 255, 0));
+}
+
+void MainWindow::Timer2Timer()
+{
+    const int first = statusWidth(0);
+    setStatusWidths(first - 1, statusWidth(1) + 1);
+    if (first - 1 <= 1) {
+        timer2_->stop();
+        timer3_->start();
+    }
+}
+
+void MainWindow::Timer3Timer()
+{
+    const int first = statusWidth(0);
+    setStatusWidths(first + 1, statusWidth(1) - 1);
+    if (first + 1 >= 217) {
+        timer3_->stop();
+        timer2_->start();
+    }
+}
+
+QTimer* MainWindow::timer(const QString& name) const { return findChild<QTimer*>(name); }
+
+// ---- tray and lock -----------------------------------------------------------------
+
+bool MainWindow::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void MainWindow::Timer_icoTimer()
+{
+    trayIndex_ = (trayIndex_ + 1) % 3;
+    if (tray_)
+        tray_->setIcon(look::trayIcon(trayIndex_));
+}
+
+void MainWindow::minimizeToTray()
+{
+    timerIco_->start();
+    trayUnlocked_ = false;
+    if (trayAvailable()) {
+        hide();
+    } else {
+        // No notification area: the window stays reachable on the task bar
+        // and asks for the lock password when it is restored.
+        minimizedLocked_ = true;
+        if (!isMinimized())
+            showMinimized();
+    }
+}
+
+void MainWindow::trayLeftClick()
+{
+    timerIco_->stop();
+    if (trayUnlocked_)
+        return;
+    lock_->show();
+    lock_->raise();
+    lock_->activateWindow();
+}
+
+void MainWindow::unlock()
+{
+    trayUnlocked_ = true;
+    minimizedLocked_ = false;
+    timerIco_->stop();
+    if (lockCover_)
+        lockCover_->hide();
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::bringToFront()
+{
+    if (!trayUnlocked_) {
+        trayLeftClick();
+        return;
+    }
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && !shutDown_) {
+        const auto* e = static_cast<QWindowStateChangeEvent*>(event);
+        const bool nowMin = windowState() & Qt::WindowMinimized;
+        const bool wasMin = e->oldState() & Qt::WindowMinimized;
+        if (nowMin && !wasMin && trayUnlocked_) {
+            QTimer::singleShot(0, this, &MainWindow::minimizeToTray);
+        } else if (!nowMin && wasMin && minimizedLocked_) {
+            // Restored from the task bar while locked: cover the window and
+            // ask for the password.
+            if (!lockCover_) {
+                lockCover_ = new QWidget(this);
+                lockCover_->setObjectName(QStringLiteral("lockCover"));
+                lockCover_->setAutoFillBackground(true);
+            }
+            lockCover_->setGeometry(rect());
+            lockCover_->show();
+            lockCover_->raise();
+            trayLeftClick();
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// ---- keys, help, about ---------------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (w && w->window() == this && (w == focus || (!focus && w == this)))
+            keyPressed(static_cast<QKeyEvent*>(event)->key());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressed(int key)
+{
+    // The keys are seen before the focused field and are not consumed.
+    switch (key) {
+    case Qt::Key_F12:
+        if (s_.player->mode() == MediaPlayer::Mode::Playing)
+            s_.player->pause();
+        else if (s_.player->mode() == MediaPlayer::Mode::Paused)
+            s_.player->play();
+        break;
+    default: break;
+    }
+}
+
+void MainWindow::showHelp()
+{
+    s_.shell->open(QDir::current().absoluteFilePath(QStringLiteral("help.htm")));
+}
+
+void MainWindow::showAbout() { about_->exec(); }

@@ -1,0 +1,152 @@
+// The main window: toolbars, menus, navigation bar, work panels, status
+// bar and tray. It switches panels and dispatches commands to the desks.
+#pragma once
+
+#include "database.h"
+#include "settings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class AboutDialog;
+class BackgroundMusic;
+class BackgroundPicture;
+class Clock;
+class DeskPanel;
+class Dialogs;
+class LockDialog;
+class MediaPlayer;
+class NavigationBar;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class RequiredMarker;
+class Shell;
+namespace store { class Query; }
+
+struct Services {
+    Dialogs* dialogs = nullptr;
+    Clock* clock = nullptr;
+    MediaPlayer* player = nullptr;
+    Shell* shell = nullptr;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static QString caption() { return QStringLiteral("翠羚汽车租赁管理系统（2008DE版）"); }
+
+    // root: the installation folder every path hangs off.
+    MainWindow(const QString& root, const Services& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up after the single-copy check. False: the program ends
+    // (its messages have been shown).
+    bool startUp();
+
+    void HideAllPanels();
+    void ResetPanels();
+
+    // Navigation groups, in order on the bar.
+    enum Group { VideoGroup, BusinessGroup, DocumentsGroup, NotesGroup, MailGroup, ReferenceGroup, TravelGroup };
+    NavigationBar* navigation() const { return nav_; }
+    QString header() const;
+    QString headerCopy() const { return headerCopy_; }
+    QString statusText(int pane) const;
+    int statusWidth(int pane) const;
+    store::Database& database() { return db_; }
+    store::Settings& settings() { return settings_; }
+    const QString& root() const { return root_; }
+    QString thumbnailCounter() const { return thumbnailCounter_; }
+    void setThumbnailCounter(const QString& value) { thumbnailCounter_ = value; }
+    QString vehiclePhotoMarker() const { return vehiclePhotoMarker_; }
+    bool trayUnlocked() const { return trayUnlocked_; }
+    int trayIconIndex() const { return trayIndex_; }
+    bool trayAvailable() const;
+    LockDialog* lockDialog() const { return lock_; }
+    QTimer* timer(const QString& name) const;
+    BackgroundMusic* music() const { return music_; }
+    DeskPanel* panel(const QString& name) const;
+    // Places a desk in the client area in place of its empty panel.
+    void installDesk(DeskPanel* desk);
+
+public slots:
+    void SpeedButton4Click();   // save-or-confirm
+    void SpeedButton5Click();   // print the shown desk's document
+    void N20Click();            // shutdown
+    void Timer_ceTimer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer_icoTimer();
+    void openBusinessItem(int item);
+    void openNotesItem(int item);
+    void groupOpened(int group);
+    void groupClosed(int group);
+    void minimizeToTray();
+    void trayLeftClick();
+    void bringToFront();
+    void showHelp();
+    void showAbout();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbars();
+    void buildNavigation();
+    void buildClientArea();
+    void buildStatusBar();
+    void buildTray();
+    void setHeader(const QString& text);
+    void setStatusText(int pane, const QString& text);
+    void setStatusWidths(int first, int second);
+    void showTrack(const QString& name);
+    void unlock();
+    void keyPressed(int key);
+    bool shown(const QWidget* w) const;
+
+    QString root_;
+    Services s_;
+    store::Settings settings_;
+    store::Database db_;
+    bool shutDown_ = false;
+
+    NavigationBar* nav_ = nullptr;
+    QComboBox* header_ = nullptr;
+    QString headerCopy_;
+    QWidget* client_ = nullptr;
+    BackgroundPicture* background_ = nullptr;
+    QList<DeskPanel*> panels_;
+    QLabel* panes_[5] = {};
+    QList<RequiredMarker*> markers_;
+    bool markersRed_ = true;
+
+    QTimer* timerCe_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+    QTimer* timer3_ = nullptr;
+    QTimer* timerIco_ = nullptr;
+    QList<QTimer*> timers_;
+
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    int trayIndex_ = 0;
+    bool trayUnlocked_ = true;
+    bool minimizedLocked_ = false;
+    LockDialog* lock_ = nullptr;
+    AboutDialog* about_ = nullptr;
+    QWidget* lockCover_ = nullptr;
+
+    BackgroundMusic* music_ = nullptr;
+    QStringList pictureList_;
+    QString currentPicture_;
+    QString thumbnailCounter_ = QStringLiteral("0");
+    QString vehiclePhotoMarker_;
+    QHash<QString, QAction*> actions_;
+};
