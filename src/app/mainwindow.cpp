@@ -313,12 +313,14 @@ void MainWindow::installDesk(DeskPanel* desk)
     for (int i = 0; i < panels_.size(); ++i) {
         if (panels_[i]->objectName() != desk->objectName())
             continue;
-        desk->setParent(client_);
-        desk->setAutoFillBackground(true);
-        panels::markPanel(desk);
-        desk->hide();
-        delete panels_[i];
-        panels_[i] = desk;
+        if (panels_[i] != desk) {
+            desk->setParent(client_);
+            desk->setAutoFillBackground(true);
+            panels::markPanel(desk);
+            desk->hide();
+            delete panels_[i];
+            panels_[i] = desk;
+        }
         markers_ = findChildren<RequiredMarker*>();
         return;
     }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -45,7 +46,13 @@ QList<QObject*> walk(QObject* root)
 
 void resetFields(QObject* root)
 {
-    for (QObject* o : walk(root)) {
+    // Guarded: emptying a field may delete helper objects of the walk.
+    QList<QPointer<QObject>> nodes;
+    for (QObject* o : walk(root))
+        nodes << o;
+    for (const QPointer<QObject>& o : nodes) {
+        if (!o)
+            continue;
         if (auto* combo = qobject_cast<QComboBox*>(o)) {
             combo->setCurrentIndex(-1);
             if (combo->isEditable())

@@ -1,0 +1,335 @@
+#include "appfixture.h"
+#include "deskpanel.h"
+#include "lockdialog.h"
+#include "navbar.h"
+#include "panelreset.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// A desk that counts what the main window asks of it.
+class SpyDesk : public DeskPanel {
+public:
+    explicit SpyDesk(const QString& name)
+    {
+        setObjectName(name);
+        field = new QLineEdit(this);
+        field->setObjectName(name + QStringLiteral("Field"));
+        box = new QCheckBox(this);
+        memo = new QPlainTextEdit(this);
+        connect(box, &QCheckBox::toggled, this, [this](bool on) { ruleRuns << on; });
+    }
+    void prepare() override { ++prepared; }
+    void confirm() override { ++confirmed; }
+    bool print() override { ++printed; return true; }
+    void clearHiddenFields() override { hidden.clear(); }
+
+    QLineEdit* field;
+    QCheckBox* box;
+    QPlainTextEdit* memo;
+    QList<bool> ruleRuns;
+    QString hidden = QStringLiteral("x");
+    int prepared = 0, confirmed = 0, printed = 0;
+};
+
+const QStringList kDesks = {"Panel21", "Panel22", "Panel23", "Panel24", "Panel25", "Panel4", "Panel5"};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void groupRules();
+    void businessItems();
+    void itemOfShownPanelChangesNothing();
+    void saveOrConfirmDispatch_data();
+    void saveOrConfirmDispatch();
+    void resetPanels();
+    void lockDialog();
+    void trayAnimation();
+    void markersBlink();
+    void statusDivider();
+    void helpGoesToShell();
+
+private:
+    void clickItem(int group, int item);
+    std::unique_ptr<AppFixture> f;
+    QMap<QString, SpyDesk*> desks;
+};
+
+void TestMainWindow::init()
+{
+    f = std::make_unique<AppFixture>(false);
+    desks.clear();
+    for (const QString& name : kDesks) {
+        auto* d = new SpyDesk(name);
+        f->window->installDesk(d);
+        desks[name] = d;
+    }
+    QVERIFY(f->window->startUp());
+    f->window->show();
+}
+
+void TestMainWindow::cleanup() { f.reset(); }
+
+void TestMainWindow::clickItem(int group, int item)
+{
+    QTest::mouseClick(f->window->navigation()->item(group, item), Qt::LeftButton);
+}
+
+void TestMainWindow::groupRules()
+{
+    NavigationBar* nav = f->window->navigation();
+    QVERIFY(nav->isOpen(MainWindow::BusinessGroup));
+    QVERIFY(!nav->isOpen(MainWindow::VideoGroup));
+    auto header = [&](int g) { return nav->groupWidget(g)->findChild<QToolButton*>(); };
+
+    QTest::mouseClick(header(MainWindow::VideoGroup), Qt::LeftButton);
+    QVERIFY(nav->isOpen(MainWindow::VideoGroup));
+    clickItem(MainWindow::BusinessGroup, 0);
+    QVERIFY(desks["Panel21"]->isVisible());
+
+    // Opening 日常记事 closes 租车业务 but not 开启视频, and hides the panel.
+    QTest::mouseClick(header(MainWindow::NotesGroup), Qt::LeftButton);
+    QVERIFY(nav->isOpen(MainWindow::NotesGroup));
+    QVERIFY(!nav->isOpen(MainWindow::BusinessGroup));
+    QVERIFY(nav->isOpen(MainWindow::VideoGroup));
+    QVERIFY(!desks["Panel21"]->isVisible());
+    QCOMPARE(f->window->header(), QStringLiteral("日常记事"));
+    QCOMPARE(f->window->headerCopy(), QStringLiteral("日常记事"));
+
+    // Closing a group hides its panel and empties the header; reopening
+    // shows no panel.
+    QTest::mouseClick(header(MainWindow::BusinessGroup), Qt::LeftButton);
+    clickItem(MainWindow::BusinessGroup, 2);
+    QVERIFY(desks["Panel23"]->isVisible());
+    QTest::mouseClick(header(MainWindow::BusinessGroup), Qt::LeftButton);
+    QVERIFY(!desks["Panel23"]->isVisible());
+    QCOMPARE(f->window->header(), QString());
+    QCOMPARE(f->window->headerCopy(), QString());
+    QTest::mouseClick(header(MainWindow::BusinessGroup), Qt::LeftButton);
+    QCOMPARE(f->window->header(), QStringLiteral("租车业务"));
+    for (SpyDesk* d : desks)
+        QVERIFY(!d->isVisible());
+    QVERIFY(nav->isOpen(MainWindow::VideoGroup));
+}
+
+void TestMainWindow::businessItems()
+{
+    const QStringList captions = {"存车登记", "租车登记", "还车登记", "车辆结算", "综合查询"};
+    for (int i = 0; i < 5; ++i) {
+        f->window->setThumbnailCounter(QStringLiteral("3"));
+        clickItem(MainWindow::BusinessGroup, i);
+        for (int j = 0; j < 5; ++j)
+            QCOMPARE(desks[kDesks[j]]->isVisible(), i == j);
+        QCOMPARE(f->window->header(), captions[i]);
+        QCOMPARE(f->window->headerCopy(), captions[i]);
+        QCOMPARE(desks[kDesks[i]]->prepared, 1);
+        QCOMPARE(f->window->thumbnailCounter(), i < 2 ? QStringLiteral("0") : QStringLiteral("3"));
+    }
+    clickItem(MainWindow::NotesGroup, 1);
+    QVERIFY(desks["Panel5"]->isVisible());
+    QCOMPARE(f->window->header(), QStringLiteral("重要提示"));
+}
+
+void TestMainWindow::itemOfShownPanelChangesNothing()
+{
+    clickItem(MainWindow::BusinessGroup, 0);
+    desks["Panel21"]->field->setText(QStringLiteral("苏CA12345"));
+    desks["Panel21"]->box->setChecked(true);
+    clickItem(MainWindow::BusinessGroup, 0);
+    QCOMPARE(desks["Panel21"]->field->text(), QStringLiteral("苏CA12345"));
+    QVERIFY(desks["Panel21"]->box->isChecked());
+    QCOMPARE(desks["Panel21"]->prepared, 1);
+}
+
+void TestMainWindow::saveOrConfirmDispatch_data()
+{
+    QTest::addColumn<int>("item");     // business item, or -1 none, 5/6 notes
+    QTest::addColumn<QString>("desk"); // the desk that confirms; empty: none
+    QTest::newRow("registration") << 0 << "Panel21";
+    QTest::newRow("rental") << 1 << "Panel22";
+    QTest::newRow("return") << 2 << "Panel23";
+    QTest::newRow("settlement") << 3 << "Panel24";
+    QTest::newRow("query panel: counter only") << 4 << "";
+    QTest::newRow("no panel") << -1 << "";
+    QTest::newRow("work log") << 5 << "Panel4";
+    QTest::newRow("reminders") << 6 << "Panel5";
+}
+
+void TestMainWindow::saveOrConfirmDispatch()
+{
+    QFETCH(int, item);
+    QFETCH(QString, desk);
+    if (item >= 5)
+        clickItem(MainWindow::NotesGroup, item - 5);
+    else if (item >= 0)
+        clickItem(MainWindow::BusinessGroup, item);
+    f->window->setThumbnailCounter(QStringLiteral("2"));
+    QTest::mouseClick(f->find<QToolButton>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    QTest::mouseClick(f->find<QToolButton>(QStringLiteral("SpeedButton5")), Qt::LeftButton);
+    for (const QString& name : kDesks) {
+        QCOMPARE(desks[name]->confirmed, name == desk ? 1 : 0);
+        QCOMPARE(desks[name]->printed, name == desk && item < 4 ? 1 : 0);
+    }
+    QCOMPARE(f->window->thumbnailCounter(), QStringLiteral("0"));
+}
+
+void TestMainWindow::resetPanels()
+{
+    clickItem(MainWindow::BusinessGroup, 0);
+    SpyDesk* d = desks["Panel21"];
+    d->field->setText(QStringLiteral("abc"));
+    d->memo->setPlainText(QStringLiteral("备注"));
+    d->box->setChecked(true);
+    d->ruleRuns.clear();
+    d->hidden = QStringLiteral("JPG000");
+    auto* picker = new QComboBox(d);
+    picker->setObjectName(QStringLiteral("ComboBox24"));
+    picker->addItems({QStringLiteral("黑色"), QStringLiteral("白色")});
+    picker->setCurrentIndex(1);
+    auto* menu = new QMenu(f->window.get());
+    menu->setObjectName(QStringLiteral("PopupMenu6"));
+    auto* recall = new QComboBox(d);
+    recall->setObjectName(QStringLiteral("ComboBox27"));
+    recall->addItem(QStringLiteral("苏CA1"));
+    auto* save = new QPushButton(QStringLiteral("确认"), d);
+    save->setObjectName(QStringLiteral("Button19"));
+
+    f->window->ResetPanels();
+    QCOMPARE(d->field->text(), QString());
+    QCOMPARE(d->memo->toPlainText(), QString());
+    QVERIFY(!d->box->isChecked());
+    QCOMPARE(d->ruleRuns, QList<bool>{false}); // the untick ran the box's rule
+    QCOMPARE(d->hidden, QString());
+    QCOMPARE(picker->currentIndex(), -1);
+    QCOMPARE(picker->count(), 2);
+    QCOMPARE(panels::menuOf(picker), menu);
+    QCOMPARE(panels::menuOf(d->field), nullptr);
+    QCOMPARE(d->field->contextMenuPolicy(), Qt::CustomContextMenu);
+    QVERIFY(recall->isHidden());
+    QCOMPARE(recall->count(), 0);
+    QCOMPARE(save->text(), QStringLiteral("保存"));
+    QCOMPARE(f->window->header(), QString());
+    QCOMPARE(f->window->statusText(3), QString());
+    // Query objects are closed and their statements cleared.
+    auto* q = f->find<store::Query>(QStringLiteral("ADOQuery_lc"));
+    q->setSql(QStringLiteral("SELECT * FROM qc_yb"));
+    QVERIFY(q->open());
+    f->window->ResetPanels();
+    QVERIFY(!q->isOpen());
+    QCOMPARE(q->sql(), QString());
+}
+
+void TestMainWindow::lockDialog()
+{
+    f->window->minimizeToTray();
+    QVERIFY(!f->window->trayUnlocked());
+    QVERIFY(f->window->timer(QStringLiteral("Timer_ico"))->isActive());
+
+    f->window->trayLeftClick();
+    LockDialog* lock = f->window->lockDialog();
+    QVERIFY(lock->isVisible());
+    QVERIFY(!f->window->timer(QStringLiteral("Timer_ico"))->isActive());
+    auto* field = lock->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    auto* ok = lock->findChild<QPushButton*>(QStringLiteral("Button1"));
+    for (const char* wrong : {"123", "", "KVM907382"}) {
+        field->setText(QString::fromLatin1(wrong));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(lock->isVisible());
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!f->window->trayUnlocked());
+    }
+    QCOMPARE(f->dialogs.texts(), QStringList(3, QStringLiteral("口令不对,请向管理员咨询！    ")));
+
+    // Closing the dialog keeps the window locked with the animation running.
+    lock->close();
+    QVERIFY(f->window->timer(QStringLiteral("Timer_ico"))->isActive());
+    QVERIFY(!f->window->trayUnlocked());
+
+    f->window->trayLeftClick();
+    field->setText(QStringLiteral("kvm907382"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!lock->isVisible());
+    QVERIFY(f->window->trayUnlocked());
+    QVERIFY(f->window->isVisible());
+    QCOMPARE(f->dialogs.texts().size(), 3);
+
+    // A left click while the window is shown only stops the animation.
+    f->window->timer(QStringLiteral("Timer_ico"))->start();
+    f->window->trayLeftClick();
+    QVERIFY(!lock->isVisible());
+    QVERIFY(!f->window->timer(QStringLiteral("Timer_ico"))->isActive());
+
+    // The lock password is a setting kept as a salted hash.
+    QFile ini(f->install.settingsFile());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(!ini.readAll().contains("kvm907382"));
+    f->window->settings().setLockPassword(QStringLiteral("新口令1"));
+    QVERIFY(f->window->settings().save());
+    QVERIFY(f->window->settings().checkLockPassword(QStringLiteral("新口令1")));
+    QVERIFY(!f->window->settings().checkLockPassword(QStringLiteral("kvm907382")));
+}
+
+void TestMainWindow::trayAnimation()
+{
+    QCOMPARE(f->window->trayIconIndex(), 0);
+    QList<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        f->window->Timer_icoTimer();
+        seen << f->window->trayIconIndex();
+    }
+    QCOMPARE(seen, (QList<int>{1, 2, 0, 1}));
+}
+
+void TestMainWindow::markersBlink()
+{
+    auto* marker = new RequiredMarker(QStringLiteral("此项属必填项，特此提醒！"), desks["Panel21"]);
+    marker->setObjectName(QStringLiteral("Shape7"));
+    auto* other = new RequiredMarker(QStringLiteral("此项属必填项，特此提醒！"), desks["Panel24"]);
+    f->window->installDesk(desks["Panel21"]); // re-reads the markers
+    f->window->Timer_ceTimer();
+    const QColor first = marker->color();
+    QCOMPARE(other->color(), first);
+    f->window->Timer_ceTimer();
+    QVERIFY(marker->color() != first);
+    QCOMPARE(other->color(), marker->color());
+    QVERIFY(marker->color() == QColor(Qt::red) || marker->color() == QColor(0, 255, 0));
+}
+
+void TestMainWindow::statusDivider()
+{
+    f->window->timer(QStringLiteral("Timer2"))->stop();
+    const int start = f->window->statusWidth(0);
+    QCOMPARE(start + f->window->statusWidth(1), 218);
+    for (int i = 0; i < start - 1; ++i)
+        f->window->Timer2Timer();
+    QCOMPARE(f->window->statusWidth(0), 1);
+    QVERIFY(f->window->timer(QStringLiteral("Timer3"))->isActive());
+    f->window->timer(QStringLiteral("Timer3"))->stop();
+    for (int i = 0; i < 216; ++i)
+        f->window->Timer3Timer();
+    QCOMPARE(f->window->statusWidth(0), 217);
+    QCOMPARE(f->window->statusWidth(1), 1);
+    QVERIFY(f->window->timer(QStringLiteral("Timer2"))->isActive());
+}
+
+void TestMainWindow::helpGoesToShell()
+{
+    f->find<QAction>(QStringLiteral("helpShow"))->trigger();
+    QCOMPARE(f->shell.opened, QStringList{QDir::current().absoluteFilePath(QStringLiteral("help.htm"))});
+    QVERIFY(!f->find<QAction>(QStringLiteral("reset"))->isEnabled());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,158 @@
+#include "appfixture.h"
+#include "installation.h"
+#include "singleinstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+QString broken(const char* code)
+{
+    return QStringLiteral("系统被破坏(错误代码：%1)，请与供应商联系！").arg(QString::fromUtf8(code));
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void installationChecks_data();
+    void installationChecks();
+    void musicFolderWithoutTracks();
+    void playListRule();
+    void wrongDatabasePasswordEndsStartUp();
+    void startUpState();
+    void secondCopy();
+    void shutdownRemovesSirenCopy();
+};
+
+void TestStartup::installationChecks_data()
+{
+    QTest::addColumn<QStringList>("remove");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("data folder") << QStringList{"data"}
+                                 << QStringList{broken("\\data\\"), broken("mdb"), broken("police"), broken("Word"),
+                                                broken("Excel"), broken("JPSKB"), broken("Temp"), broken("Temp"),
+                                                broken("Temp")};
+    QTest::newRow("picture folder") << QStringList{"picture"} << QStringList{broken("\\picture\\")};
+    QTest::newRow("Music folder") << QStringList{"Music"} << QStringList{broken("\\Music\\")};
+    QTest::newRow("database") << QStringList{"data/xuesheng.mdb"} << QStringList{broken("mdb")};
+    QTest::newRow("siren") << QStringList{"data/police.mp3"} << QStringList{broken("police")};
+    QTest::newRow("Word") << QStringList{"data/Word.doc"} << QStringList{broken("Word")};
+    QTest::newRow("Excel") << QStringList{"data/Excel.xls"} << QStringList{broken("Excel")};
+    QTest::newRow("JPSKB") << QStringList{"data/JPSKB.exe"} << QStringList{broken("JPSKB")};
+    QTest::newRow("Temp.jpg") << QStringList{"data/Temp.jpg"} << QStringList{broken("Temp")};
+    QTest::newRow("sys001 names Temp") << QStringList{"data/sys001.jpg"} << QStringList{broken("Temp")};
+    QTest::newRow("two in table order") << QStringList{"data/sys000.jpg", "data/Word.doc"}
+                                        << QStringList{broken("Word"), broken("Temp")};
+}
+
+void TestStartup::installationChecks()
+{
+    QFETCH(QStringList, remove);
+    QFETCH(QStringList, messages);
+    AppFixture f(false);
+    for (const QString& r : remove) {
+        const QString p = QDir(f.install.path()).filePath(r);
+        QVERIFY(QFileInfo(p).isDir() ? QDir(p).removeRecursively() : QFile::remove(p));
+    }
+    QVERIFY(!f.window->startUp());
+    QCOMPARE(f.dialogs.texts(), messages);
+    for (const FakeDialogs::Call& c : f.dialogs.calls)
+        QCOMPARE(c.title, QStringLiteral("提示信息"));
+    QVERIFY(!f.window->database().isOpen());
+    QVERIFY(f.player.log.isEmpty());
+}
+
+void TestStartup::musicFolderWithoutTracks()
+{
+    AppFixture f(false);
+    QDir music(f.install.path() + QStringLiteral("/Music"));
+    for (const QString& name : music.entryList(QDir::Files))
+        music.remove(name);
+    QFile(music.filePath(QStringLiteral("readme.txt"))).open(QIODevice::WriteOnly);
+    QVERIFY(!f.window->startUp());
+    QCOMPARE(f.dialogs.texts(), QStringList{broken("\\Music\\*.MP3")});
+    QVERIFY(!f.window->database().isOpen());
+}
+
+void TestStartup::playListRule()
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3.bak", "d.mp4", "e.txt", "mp3", "f.wav"})
+        QFile(dir.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly);
+    QDir().mkdir(dir.filePath(QStringLiteral("sub.mp3")));
+    QCOMPARE(installation::listFiles(dir.path(), QStringLiteral(".mp3")),
+             (QStringList{"B.MP3", "a.mp3", "c.Mp3.bak"}));
+}
+
+void TestStartup::wrongDatabasePasswordEndsStartUp()
+{
+    AppFixture f(false);
+    f.window->settings().setDatabasePassword(QStringLiteral("wrong"));
+    QVERIFY(f.window->settings().save());
+    QVERIFY(!f.window->startUp());
+    QCOMPARE(f.dialogs.texts().size(), 1);
+    QVERIFY(f.dialogs.texts().first().contains(QStringLiteral("口令不对")));
+}
+
+void TestStartup::startUpState()
+{
+    AppFixture f;
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("翠羚汽车租赁管理系统（2008DE版）"));
+    QVERIFY(f.dialogs.calls.isEmpty());
+    QVERIFY(f.window->database().isOpen());
+    QCOMPARE(f.window->header(), QStringLiteral("租车业务"));
+    QCOMPARE(f.window->headerCopy(), QStringLiteral("租车业务"));
+    QCOMPARE(f.window->statusText(1), QStringLiteral("Temp.jpg"));
+    QVERIFY(f.window->trayUnlocked());
+    for (const char* panel : {"Panel21", "Panel22", "Panel23", "Panel24", "Panel25", "Panel4", "Panel5"})
+        QVERIFY(f.find<QWidget>(QString::fromLatin1(panel))->isHidden());
+    // A random track of the Music folder plays, named in the first pane.
+    QCOMPARE(f.player.state, MediaPlayer::Mode::Playing);
+    const QString track = QFileInfo(f.player.current).fileName();
+    QVERIFY(f.window->music()->playList().contains(track));
+    QCOMPARE(f.window->statusText(0), track);
+    for (const char* t : {"Timer1", "Timer2", "Timer_ce"})
+        QVERIFY2(f.window->timer(QString::fromLatin1(t))->isActive(), t);
+    for (const char* t : {"Timer3", "Timer_ico", "Timer4"})
+        QVERIFY2(!f.window->timer(QString::fromLatin1(t))->isActive(), t);
+
+    // The track timer starts another track once one has ended.
+    f.player.finish();
+    f.player.log.clear();
+    f.window->music()->Timer1Timer();
+    QCOMPARE(f.player.state, MediaPlayer::Mode::Playing);
+    QCOMPARE(f.player.log.size(), 2);
+}
+
+void TestStartup::secondCopy()
+{
+    const QString key = QStringLiteral("test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(key);
+    QVERIFY(!first.otherIsRunning());
+    QVERIFY(first.listen());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    SingleInstance second(key);
+    QVERIFY(second.otherIsRunning());
+    QTRY_COMPARE(raised.count(), 1);
+}
+
+void TestStartup::shutdownRemovesSirenCopy()
+{
+    AppFixture f;
+    const QString copy = f.install.path() + QStringLiteral("/Music/Police.mp3");
+    QVERIFY(QFile::copy(f.install.dataPath() + QStringLiteral("/police.mp3"), copy));
+    f.window->N20Click();
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY(!f.window->database().isOpen());
+    QVERIFY(!f.window->timer(QStringLiteral("Timer_ce"))->isActive());
+    QVERIFY(!f.window->timer(QStringLiteral("Timer1"))->isActive());
+    QVERIFY(QFile::exists(f.install.dataPath() + QStringLiteral("/police.mp3")));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

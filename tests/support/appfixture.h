@@ -1,0 +1,38 @@
+// A main window over a complete temporary installation, with fakes for
+// every seam.
+#pragma once
+
+#include "fakedialogs.h"
+#include "fakes.h"
+#include "backgroundmusic.h"
+#include "mainwindow.h"
+#include "query.h"
+#include "tempinstall.h"
+
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+struct AppFixture {
+    TempInstall install{true};
+    FakeDialogs dialogs;
+    FakeClock clock;
+    FakeMediaPlayer player;
+    FakeShell shell;
+    std::unique_ptr<MainWindow> window;
+
+    // Makes the window; with start, runs the start-up and shows it.
+    explicit AppFixture(bool start = true)
+    {
+        install.db().close();
+        window = std::make_unique<MainWindow>(install.path(), Services{&dialogs, &clock, &player, &shell});
+        if (start) {
+            if (!window->startUp())
+                qFatal("start-up failed: %s", qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+            window->show();
+        }
+    }
+
+    template <typename T> T* find(const QString& name) const { return window->findChild<T*>(name); }
+};
