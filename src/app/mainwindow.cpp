@@ -2,6 +2,9 @@
 #include "aboutdialog.h"
 #include "background.h"
 #include "backgroundmusic.h"
+#include "backgroundpictures.h"
+#include "links.h"
+#include "notespanel.h"
 #include "clock.h"
 #include "deskpanel.h"
 #include "dialogs.h"
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -102,6 +106,21 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     music_ = new BackgroundMusic(s_.player, QDir(root_).filePath(QStringLiteral("Music")), this);
     connect(music_, &BackgroundMusic::trackChanged, this, &MainWindow::showTrack);
     connect(timer1_, &QTimer::timeout, music_, &BackgroundMusic::Timer1Timer);
+    connect(music_, &BackgroundMusic::switched, this, &MainWindow::setMusicChecks);
+    connect(music_, &BackgroundMusic::loopingChanged, this, &MainWindow::setLoopChecks);
+    connect(music_, &BackgroundMusic::dividerRestart, this, [this] {
+        timer3_->stop();
+        timer2_->start();
+    });
+    connect(music_, &BackgroundMusic::dividerRest, this, [this](bool clearName) {
+        timer2_->stop();
+        timer3_->stop();
+        setStatusWidths(216, 1);
+        if (clearName)
+            setStatusText(0, QString());
+    });
+    pictures_ = new BackgroundPictures(installation::findFile(root_, QStringLiteral("picture")),
+                                       dataFile(QStringLiteral("Temp.jpg")));
     connect(s_.player, &MediaPlayer::errorOccurred, this,
             [this](const QString& text) { s_.dialogs->message(kTitle, text); });
 
@@ -110,6 +129,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     buildClientArea();
     buildNavigation();
     buildStatusBar();
+    buildTray();
 
     // The small windows, in the order the program has always made them.
     about_ = new AboutDialog(this);
@@ -266,7 +286,9 @@ void MainWindow::buildNavigation()
     link->setPixmap(look::linkPicture());
     link->setToolTip(QStringLiteral("打开链接"));
     link->setCursor(Qt::PointingHandCursor);
+    link->installEventFilter(this);
     nav_->setHoverWidget(BusinessGroup, link);
+    link_ = link;
 
     connect(nav_, &NavigationBar::opened, this, &MainWindow::groupOpened);
     connect(nav_, &NavigationBar::closed, this, &MainWindow::groupClosed);
@@ -275,6 +297,8 @@ void MainWindow::buildNavigation()
             openBusinessItem(item);
         else if (group == NotesGroup)
             openNotesItem(item);
+        else
+            openLink(group, item);
     });
 }
 
@@ -292,7 +316,18 @@ void MainWindow::buildClientArea()
 
     background_ = new BackgroundPicture(client_);
     background_->setEnabled(false);
+    auto* notesQuery = findChild<store::Query*>(QStringLiteral("ADOQuery5"));
     for (const PanelInfo& p : kPanels) {
+        const QString name = QString::fromLatin1(p.name);
+        if (name == QLatin1String("Panel4") || name == QLatin1String("Panel5")) {
+            auto* notes = new NotesPanel(name == QLatin1String("Panel4") ? NotesPanel::WorkLog : NotesPanel::Reminders,
+                                         notesQuery, s_.clock, s_.dialogs, client_);
+            notes->setAutoFillBackground(true);
+            panels::markPanel(notes);
+            notes->hide();
+            panels_ << notes;
+            continue;
+        }
         auto* panel = new DeskPanel(client_);
         panel->setObjectName(QString::fromLatin1(p.name));
         panel->setAutoFillBackground(true);
@@ -371,8 +406,44 @@ void MainWindow::buildTray()
         if (reason == QSystemTrayIcon::Trigger)
             trayLeftClick();
     });
-    if (trayAvailable())
-        tray_->show();
+
+    // Music and picture commands of the menus, the tray menu and the toolbar.
+    for (const char* name : {"musicOn", "trayMusicOn"})
+        connect(action(name), &QAction::triggered, this, [this] {
+            music_->musicOn();
+            setMusicChecks(musicOnChecked_);
+        });
+    for (const char* name : {"musicOff", "trayMusicOff"})
+        connect(action(name), &QAction::triggered, this, [this] {
+            music_->musicOff();
+            setMusicChecks(musicOnChecked_);
+        });
+    for (const char* name : {"musicLoop", "trayMusicLoop"})
+        connect(action(name), &QAction::triggered, music_, &BackgroundMusic::setLooping);
+    connect(action("musicChange"), &QAction::triggered, music_, &BackgroundMusic::change);
+    connect(action("musicUpload"), &QAction::triggered, this, &MainWindow::musicUpload);
+    connect(action("musicDelete"), &QAction::triggered, this, &MainWindow::musicDelete);
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton12")), &QToolButton::clicked, music_,
+            &BackgroundMusic::toggle);
+    connect(action("pictureOn"), &QAction::triggered, this, [this] { setPicturesOn(true); });
+    connect(action("pictureOff"), &QAction::triggered, this, [this] { setPicturesOn(false); });
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton13")), &QToolButton::clicked, this,
+            [this] { setPicturesOn(!background_->isEnabled()); });
+    connect(action("pictureUpload"), &QAction::triggered, this, &MainWindow::pictureUpload);
+    connect(action("pictureDelete"), &QAction::triggered, this, &MainWindow::pictureDelete);
+    connect(background_, &BackgroundPicture::leftClicked, this, &MainWindow::nextPicture);
+    connect(background_, &BackgroundPicture::rightClicked, this,
+            [this] { background_->setStretched(!background_->stretched()); });
+
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this,
+            [this] { s_.shell->open(links::address(settings_, links::homePage())); });
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this,
+            [this] { s_.shell->open(QDir::rootPath()); });
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton15")), &QToolButton::clicked, this, [this] {
+        s_.shell->open(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    });
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton14")), &QToolButton::clicked, this,
+            &MainWindow::startCalculator);
 }
 
 // ---- start-up and shutdown -------------------------------------------------------
@@ -386,7 +457,8 @@ bool MainWindow::startUp()
     for (QComboBox* combo : findChildren<QComboBox*>())
         combo->clear();
 
-    buildTray();
+    if (trayAvailable())
+        tray_->show();
     trayUnlocked_ = true;
 
     const QStringList broken = installation::checkInstallation(root_);
@@ -396,8 +468,7 @@ bool MainWindow::startUp()
         return false;
 
     const QDir root(root_);
-    pictureList_ = installation::listFiles(installation::findFile(root_, QStringLiteral("picture")),
-                                           QStringLiteral(".jpg"));
+    pictures_->loadList();
     music_->loadPlayList();
     if (music_->playList().isEmpty()) {
         s_.dialogs->message(kTitle, QStringLiteral("系统被破坏(错误代码：\\Music\\*.MP3)，请与供应商联系！"));
@@ -421,6 +492,7 @@ bool MainWindow::startUp()
     if (picture.isNull())
         s_.dialogs->message(kTitle, error);
     background_->setPicture(picture);
+    pictures_->setCurrent(QStringLiteral("Temp.jpg"));
     setStatusText(1, QStringLiteral("Temp.jpg"));
     setStatusText(2, QString());
 
@@ -432,6 +504,7 @@ bool MainWindow::startUp()
     setHeader(QStringLiteral("租车业务"));
 
     music_->seed(quint32(s_.clock->now().toMSecsSinceEpoch()));
+    pictures_->seed(quint32(s_.clock->now().toMSecsSinceEpoch() >> 3));
     music_->playRandom();
     timer1_->start();
     return true;
@@ -543,13 +616,15 @@ void MainWindow::openBusinessItem(int item)
 void MainWindow::openNotesItem(int item)
 {
     DeskPanel* p = panels_.value(5 + item);
-    if (!p || shown(p))
+    if (!p)
         return;
-    HideAllPanels();
+    const QString caption = nav_->item(NotesGroup, item)->text();
     ResetPanels();
+    p->prepare(); // reloads the stored text, also when the notebook is shown
+    if (!shown(p))
+        HideAllPanels();
     p->show();
-    setHeader(nav_->item(NotesGroup, item)->text());
-    p->prepare();
+    setHeader(caption);
 }
 
 void MainWindow::groupOpened(int group)
@@ -740,6 +815,8 @@ void MainWindow::changeEvent(QEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == link_ && event->type() == QEvent::MouseButtonPress)
+        s_.shell->open(links::address(settings_, links::pictureLink()));
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
@@ -753,12 +830,12 @@ void MainWindow::keyPressed(int key)
 {
     // The keys are seen before the focused field and are not consumed.
     switch (key) {
-    case Qt::Key_F12:
-        if (s_.player->mode() == MediaPlayer::Mode::Playing)
-            s_.player->pause();
-        else if (s_.player->mode() == MediaPlayer::Mode::Paused)
-            s_.player->play();
+    case Qt::Key_F8:
+        if (action("pictureOn")->isChecked())
+            nextPicture();
         break;
+    case Qt::Key_F9: music_->reloadAndChange(); break;
+    case Qt::Key_F12: music_->pauseOrResume(); break;
     default: break;
     }
 }
@@ -769,3 +846,99 @@ void MainWindow::showHelp()
 }
 
 void MainWindow::showAbout() { about_->exec(); }
+
+// ---- office aids -------------------------------------------------------------------
+
+QString MainWindow::dataFile(const QString& name) const
+{
+    return installation::findFile(installation::findFile(root_, QStringLiteral("data")), name);
+}
+
+void MainWindow::setMusicChecks(bool on)
+{
+    musicOnChecked_ = on;
+    action("musicOn")->setChecked(on);
+    action("trayMusicOn")->setChecked(on);
+    action("musicOff")->setChecked(!on);
+    action("trayMusicOff")->setChecked(!on);
+}
+
+void MainWindow::setLoopChecks(bool on)
+{
+    action("musicLoop")->setChecked(on);
+    action("trayMusicLoop")->setChecked(on);
+}
+
+void MainWindow::musicUpload()
+{
+    const QString file = s_.dialogs->openFile(QStringLiteral("上传背景音乐"), QStringLiteral("MP3 (*.mp3)"));
+    if (file.isEmpty())
+        return;
+    const QString error = music_->upload(file);
+    s_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error);
+}
+
+void MainWindow::musicDelete() { music_->deleteCurrent(); }
+
+void MainWindow::setPicturesOn(bool on)
+{
+    background_->setEnabled(on);
+    action("pictureOn")->setChecked(on);
+    action("pictureOff")->setChecked(!on);
+}
+
+void MainWindow::nextPicture()
+{
+    QImage image;
+    QString error;
+    if (!pictures_->showRandom(&image, &error)) {
+        if (!error.isEmpty())
+            s_.dialogs->message(kTitle, error);
+        return;
+    }
+    background_->setPicture(image);
+    setStatusText(1, pictures_->current());
+}
+
+void MainWindow::pictureUpload()
+{
+    const QString file = s_.dialogs->openFile(QStringLiteral("上传背景图片"), QStringLiteral("JPG图片 (*.jpg)"));
+    if (file.isEmpty())
+        return;
+    const QString error = pictures_->upload(file);
+    s_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error);
+}
+
+void MainWindow::pictureDelete()
+{
+    pictures_->deleteCurrent();
+    // An empty folder leaves the deleted picture on screen.
+    if (!pictures_->list().isEmpty())
+        nextPicture();
+}
+
+void MainWindow::openLink(int group, int item)
+{
+    switch (group) {
+    case DocumentsGroup:
+        s_.shell->open(dataFile(item == 0 ? QStringLiteral("Word.doc") : QStringLiteral("Excel.xls")));
+        break;
+    case MailGroup: s_.shell->open(links::address(settings_, links::mailLinks().value(item))); break;
+    case ReferenceGroup: s_.shell->open(links::address(settings_, links::referenceLinks().value(item))); break;
+    case TravelGroup:
+        if (item == 0)
+            s_.shell->start(dataFile(QStringLiteral("JPSKB.exe")));
+        else
+            s_.shell->open(links::address(settings_, links::mapLink()));
+        break;
+    default: break;
+    }
+}
+
+void MainWindow::startCalculator()
+{
+    // Whatever calculator this desktop offers; none installed: nothing happens.
+    const QString program = findProgram(links::calculators());
+    if (!program.isEmpty())
+        s_.shell->start(program);
+}

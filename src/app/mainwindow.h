@@ -10,6 +10,7 @@
 
 class AboutDialog;
 class BackgroundMusic;
+class BackgroundPictures;
 class BackgroundPicture;
 class Clock;
 class DeskPanel;
@@ -69,6 +70,8 @@ public:
     LockDialog* lockDialog() const { return lock_; }
     QTimer* timer(const QString& name) const;
     BackgroundMusic* music() const { return music_; }
+    BackgroundPictures* pictures() const { return pictures_; }
+    BackgroundPicture* background() const { return background_; }
     DeskPanel* panel(const QString& name) const;
     // Places a desk in the client area in place of its empty panel.
     void installDesk(DeskPanel* desk);
@@ -90,6 +93,17 @@ public slots:
     void bringToFront();
     void showHelp();
     void showAbout();
+    // Background music commands.
+    void musicUpload();
+    void musicDelete();
+    // Background pictures.
+    void setPicturesOn(bool on);
+    void nextPicture();
+    void pictureUpload();
+    void pictureDelete();
+    // Shortcuts out of the program.
+    void openLink(int group, int item);
+    void startCalculator();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -107,6 +121,10 @@ private:
     void setStatusText(int pane, const QString& text);
     void setStatusWidths(int first, int second);
     void showTrack(const QString& name);
+    void setMusicChecks(bool on);
+    void setLoopChecks(bool on);
+    QAction* action(const char* name) const { return actions_.value(QString::fromLatin1(name)); }
+    QString dataFile(const QString& name) const;
     void unlock();
     void keyPressed(int key);
     bool shown(const QWidget* w) const;
@@ -144,8 +162,9 @@ private:
     QWidget* lockCover_ = nullptr;
 
     BackgroundMusic* music_ = nullptr;
-    QStringList pictureList_;
-    QString currentPicture_;
+    BackgroundPictures* pictures_ = nullptr;
+    bool musicOnChecked_ = true;
+    QLabel* link_ = nullptr;
     QString thumbnailCounter_ = QStringLiteral("0");
     QString vehiclePhotoMarker_;
     QHash<QString, QAction*> actions_;

@@ -1,5 +1,5 @@
-// Background music: the play list of the Music folder and random tracks on
-// the shared player.
+// Background music: the play list of the Music folder, random tracks on the
+// shared player, on/off, looping, change, upload and delete.
 #pragma once
 
 #include <QObject>
@@ -18,6 +18,8 @@ public:
     const QStringList& playList() const { return playList_; }
     void setPlayList(const QStringList& list) { playList_ = list; }
     QString current() const { return current_; }
+    const QString& folder() const { return folder_; }
+    bool looping() const { return looping_; }
     void seed(quint32 value) { random_.seed(value); }
 
     // Picks a random entry, opens it on the player and plays it.
@@ -25,13 +27,44 @@ public:
     // The track timer: a new random track once the player has stopped.
     void Timer1Timer();
 
+    // "开": resumes paused music.
+    void musicOn();
+    // "关": pauses playing music.
+    void musicOff();
+    // The toolbar's toggle.
+    void toggle();
+    // F12: pause or resume, only in those two player states.
+    void pauseOrResume();
+    // "循环当前音乐" ticked or unticked.
+    void setLooping(bool on);
+    // "更换当前音乐".
+    void change();
+    // F9: leave looping, reload the list, change the track.
+    void reloadAndChange();
+    // "上传背景音乐": copies file into the folder unless a file of that name
+    // is there. Empty text on success, else the reason.
+    QString upload(const QString& file);
+    // "删除当前音乐".
+    void deleteCurrent();
+
 signals:
     void trackChanged(const QString& name);
+    // The music was switched on (true) or off (false): the menu checks follow.
+    void switched(bool on);
+    void loopingChanged(bool on);
+    // Start the status-bar divider from its shrinking phase.
+    void dividerRestart();
+    // Stop the divider at rest (216 and 1); with clearName, empty pane 0.
+    void dividerRest(bool clearName);
 
 private:
     MediaPlayer* player_;
     QString folder_;
     QStringList playList_;
     QString current_;
+    bool looping_ = false;
     QRandomGenerator random_;
 };
+
+// True when the file's first bytes are those of an MP3 stream.
+bool looksLikeMp3(const QString& file);

@@ -1,0 +1,58 @@
+#include "backgroundpictures.h"
+#include "installation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+BackgroundPictures::BackgroundPictures(const QString& pictureFolder, const QString& tempFile)
+    : folder_(pictureFolder), temp_(tempFile)
+{
+}
+
+void BackgroundPictures::loadList() { list_ = installation::listFiles(folder_, QStringLiteral(".jpg")); }
+
+bool BackgroundPictures::showRandom(QImage* image, QString* error)
+{
+    error->clear();
+    if (list_.isEmpty())
+        return false;
+    const QString name = list_.at(int(random_.bounded(quint32(list_.size()))));
+    const QString file = QDir(folder_).filePath(name);
+    QImageReader reader(file);
+    const QImage loaded = reader.read();
+    if (loaded.isNull()) {
+        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file), reader.errorString());
+        return false;
+    }
+    // The shown picture survives a restart as data/Temp.jpg.
+    const QString staging = temp_ + QStringLiteral(".new");
+    QFile::remove(staging);
+    if (QFile::copy(file, staging)) {
+        QFile::remove(temp_);
+        QFile::rename(staging, temp_);
+    }
+    *image = loaded;
+    current_ = name;
+    return true;
+}
+
+QString BackgroundPictures::upload(const QString& file)
+{
+    QImageReader reader(file);
+    if (reader.format() != "jpeg")
+        return QStringLiteral("所选文件不是JPG图片：%1").arg(QDir::toNativeSeparators(file));
+    const QString target = QDir(folder_).filePath(QFileInfo(file).fileName());
+    if (!QFileInfo::exists(target) && !QFile::copy(file, target))
+        return QStringLiteral("无法复制文件到：%1").arg(QDir::toNativeSeparators(target));
+    loadList();
+    return {};
+}
+
+void BackgroundPictures::deleteCurrent()
+{
+    if (!current_.isEmpty())
+        QFile::remove(QDir(folder_).filePath(current_));
+    loadList();
+}
