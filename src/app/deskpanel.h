@@ -4,6 +4,27 @@
 
 #include <QWidget>
 
+class Clock;
+class Dialogs;
+class Shell;
+class ZoomWindow;
+namespace photos { class Placeholders; }
+namespace store { class Database; class Query; class Settings; }
+
+// What a desk needs from the main window.
+struct DeskContext {
+    Dialogs* dialogs = nullptr;
+    Clock* clock = nullptr;
+    Shell* shell = nullptr;
+    store::Database* db = nullptr;
+    store::Settings* settings = nullptr;
+    store::Query* general = nullptr;     // ADOQuery_lc
+    store::Query* dictionary = nullptr;  // ADOQuery
+    photos::Placeholders* placeholders = nullptr;
+    ZoomWindow* zoom = nullptr;
+    QString root;                        // installation folder
+};
+
 class DeskPanel : public QWidget {
     Q_OBJECT
 public:
@@ -20,4 +41,9 @@ public:
     virtual void clearHiddenFields() {}
     // Puts the placeholder pictures into the desk's photo slots.
     virtual void showPlaceholders() {}
+
+signals:
+    // The desk's command asks the main window to set the thumbnail counter
+    // back to "0".
+    void thumbnailCounterReset();
 };

@@ -14,6 +14,8 @@
 #include "mediaplayer.h"
 #include "navbar.h"
 #include "panelreset.h"
+#include "photocommands.h"
+#include "registrationpanel.h"
 #include "query.h"
 #include "shell.h"
 
@@ -132,6 +134,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     buildTray();
 
     // The small windows, in the order the program has always made them.
+    zoom_ = new ZoomWindow(this);
     about_ = new AboutDialog(this);
     lock_ = new LockDialog(
         s_.dialogs, [this](const QString& typed) { return settings_.checkLockPassword(typed); }, this);
@@ -141,6 +144,21 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
         if (!trayAvailable())
             showMinimized();
     });
+
+    // The desks.
+    placeholders_ = new photos::Placeholders(installation::findFile(root_, QStringLiteral("data")));
+    DeskContext context;
+    context.dialogs = s_.dialogs;
+    context.clock = s_.clock;
+    context.shell = s_.shell;
+    context.db = &db_;
+    context.settings = &settings_;
+    context.general = findChild<store::Query*>(QStringLiteral("ADOQuery_lc"));
+    context.dictionary = findChild<store::Query*>(QStringLiteral("ADOQuery"));
+    context.placeholders = placeholders_;
+    context.zoom = zoom_;
+    context.root = root_;
+    installDesk(new RegistrationPanel(context));
 
     qApp->installEventFilter(this);
 }
@@ -355,6 +373,8 @@ void MainWindow::installDesk(DeskPanel* desk)
             desk->hide();
             delete panels_[i];
             panels_[i] = desk;
+            connect(desk, &DeskPanel::thumbnailCounterReset, this,
+                    [this] { thumbnailCounter_ = QStringLiteral("0"); });
         }
         markers_ = findChildren<RequiredMarker*>();
         return;
@@ -452,10 +472,9 @@ bool MainWindow::startUp()
 {
     setWindowTitle(caption());
 
-    // Every field starts empty, drop-downs without entries.
+    // Every field starts empty; drop-downs show nothing (fixed lists keep
+    // their entries).
     panels::resetFields(this);
-    for (QComboBox* combo : findChildren<QComboBox*>())
-        combo->clear();
 
     if (trayAvailable())
         tray_->show();
@@ -485,7 +504,8 @@ bool MainWindow::startUp()
         return false;
     }
 
-    vehiclePhotoMarker_.clear();
+    for (DeskPanel* p : panels_)
+        p->clearHiddenFields();
 
     QString error;
     const QImage picture = loadPicture(installation::findFile(data, QStringLiteral("Temp.jpg")), &error);
@@ -560,7 +580,6 @@ void MainWindow::ResetPanels()
     panels::resetFields(this);
     for (DeskPanel* p : panels_)
         p->clearHiddenFields();
-    vehiclePhotoMarker_.clear();
 
     for (const auto& [field, menu] : kPickerMenus) {
         auto* w = findChild<QWidget*>(QString::fromLatin1(field));

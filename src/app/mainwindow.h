@@ -26,6 +26,8 @@ class QSystemTrayIcon;
 class QTimer;
 class RequiredMarker;
 class Shell;
+class ZoomWindow;
+namespace photos { class Placeholders; }
 namespace store { class Query; }
 
 struct Services {
@@ -63,11 +65,11 @@ public:
     const QString& root() const { return root_; }
     QString thumbnailCounter() const { return thumbnailCounter_; }
     void setThumbnailCounter(const QString& value) { thumbnailCounter_ = value; }
-    QString vehiclePhotoMarker() const { return vehiclePhotoMarker_; }
     bool trayUnlocked() const { return trayUnlocked_; }
     int trayIconIndex() const { return trayIndex_; }
     bool trayAvailable() const;
     LockDialog* lockDialog() const { return lock_; }
+    ZoomWindow* zoomWindow() const { return zoom_; }
     QTimer* timer(const QString& name) const;
     BackgroundMusic* music() const { return music_; }
     BackgroundPictures* pictures() const { return pictures_; }
@@ -159,6 +161,8 @@ private:
     bool minimizedLocked_ = false;
     LockDialog* lock_ = nullptr;
     AboutDialog* about_ = nullptr;
+    ZoomWindow* zoom_ = nullptr;
+    photos::Placeholders* placeholders_ = nullptr;
     QWidget* lockCover_ = nullptr;
 
     BackgroundMusic* music_ = nullptr;
@@ -166,6 +170,5 @@ private:
     bool musicOnChecked_ = true;
     QLabel* link_ = nullptr;
     QString thumbnailCounter_ = QStringLiteral("0");
-    QString vehiclePhotoMarker_;
     QHash<QString, QAction*> actions_;
 };

@@ -1,0 +1,80 @@
+#include "jpeg.h"
+
+#include <turbojpeg.h>
+
+namespace photos {
+
+namespace {
+
+struct Handle {
+    tjhandle h;
+    explicit Handle(tjhandle handle) : h(handle) {}
+    ~Handle() { if (h) tjDestroy(h); }
+};
+
+} // namespace
+
+bool isJpeg(const QByteArray& bytes)
+{
+    return bytes.size() > 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
+}
+
+QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return QImage();
+    };
+    if (!isJpeg(bytes))
+        return fail(QStringLiteral("不是JPG图片"));
+    Handle d(tjInitDecompress());
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    if (tjDecompressHeader3(d.h, data, size, &width, &height, &subsamp, &colorspace) != 0 || width <= 0 || height <= 0)
+        return fail(QString::fromUtf8(tjGetErrorStr2(d.h)));
+
+    int outW = width, outH = height;
+    if (atLeast.isValid() && atLeast.width() > 0 && atLeast.height() > 0) {
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; i < count; ++i) {
+            const int w = TJSCALED(width, factors[i]);
+            const int h = TJSCALED(height, factors[i]);
+            // The smallest scaled size that still covers the target.
+            if (w >= atLeast.width() && h >= atLeast.height() && w * h < outW * outH) {
+                outW = w;
+                outH = h;
+            }
+        }
+    }
+    QImage image(outW, outH, QImage::Format_RGB32);
+    if (image.isNull())
+        return fail(QStringLiteral("内存不足"));
+    if (tjDecompress2(d.h, data, size, image.bits(), outW, int(image.bytesPerLine()), outH, TJPF_BGRX, 0) != 0
+        && tjGetErrorCode(d.h) == TJERR_FATAL)
+        return fail(QString::fromUtf8(tjGetErrorStr2(d.h)));
+    return image;
+}
+
+QByteArray encodeJpeg(const QImage& image, int quality)
+{
+    if (image.isNull())
+        return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    Handle c(tjInitCompress());
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    if (tjCompress2(c.h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), TJPF_BGRX, &out,
+                    &outSize, TJSAMP_420, quality, 0)
+        != 0) {
+        tjFree(out);
+        return {};
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+    tjFree(out);
+    return bytes;
+}
+
+} // namespace photos

@@ -1,0 +1,21 @@
+// JPEG decoding for display (scaled down quickly) and encoding of pictures
+// that have no encoded bytes yet, with libjpeg-turbo.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace photos {
+
+// True when the bytes start like a JPEG stream.
+bool isJpeg(const QByteArray& bytes);
+
+// Decodes bytes; with atLeast valid, uses the smallest scaled decode that
+// still covers that size. A null image and error set on failure.
+QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast = {}, QString* error = nullptr);
+
+// Encodes an image at the given quality (1-100).
+QByteArray encodeJpeg(const QImage& image, int quality);
+
+} // namespace photos

@@ -1,0 +1,58 @@
+// A photo slot: a fixed picture field that stretches its picture. It holds
+// the JPEG bytes it was given (written back unchanged) and decodes them
+// only as large as it is shown.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace store { class Query; }
+
+class PhotoSlot : public QWidget {
+    Q_OBJECT
+public:
+    PhotoSlot(const QString& name, const QString& hint, QWidget* parent = nullptr);
+
+    // Shows JPEG bytes; false (slot unchanged) when they cannot be decoded.
+    bool setBytes(const QByteArray& bytes, QString* error = nullptr);
+    // Shows a picture that has no encoded bytes (a camera frame).
+    void setPicture(const QImage& image);
+    void clear();
+    bool isEmpty() const { return bytes_.isEmpty() && frame_.isNull(); }
+    const QByteArray& bytes() const { return bytes_; }
+    // The bytes to store: the held bytes, or the picture encoded at 30.
+    QByteArray jpegBytes() const;
+    // The picture at full size, for the zoom window.
+    QImage fullImage() const;
+    // Copies another slot's picture (bytes and all).
+    void copyFrom(const PhotoSlot* other);
+
+signals:
+    // Left button released over the slot.
+    void leftClicked();
+    // Right button pressed over the slot.
+    void rightPressed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QByteArray bytes_;
+    QImage frame_;          // a picture without bytes
+    mutable QImage shown_;  // decoded for display
+};
+
+// The stored-photo conversions every desk uses.
+namespace photos {
+
+// Puts the slot's JPEG bytes into the column of the row being written.
+void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot);
+// Shows the column's JPEG in the slot; a null column leaves it empty.
+bool ReadPhotoField(const store::Query& query, const QString& column, PhotoSlot* slot, QString* error = nullptr);
+// A null column shows the placeholder bytes, otherwise ReadPhotoField.
+bool ShowPhotoOrPlaceholder(const store::Query& query, const QString& column, PhotoSlot* slot,
+                            const QByteArray& placeholder, QString* error = nullptr);
+
+} // namespace photos
