@@ -121,7 +121,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
         if (clearName)
             setStatusText(0, QString());
     });
-    pictures_ = new BackgroundPictures(installation::findFile(root_, QStringLiteral("picture")),
+    pictures_ = std::make_unique<BackgroundPictures>(installation::findFile(root_, QStringLiteral("picture")),
                                        dataFile(QStringLiteral("Temp.jpg")));
     connect(s_.player, &MediaPlayer::errorOccurred, this,
             [this](const QString& text) { s_.dialogs->message(kTitle, text); });
@@ -146,7 +146,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     });
 
     // The desks.
-    placeholders_ = new photos::Placeholders(installation::findFile(root_, QStringLiteral("data")));
+    placeholders_ = std::make_unique<photos::Placeholders>(installation::findFile(root_, QStringLiteral("data")));
     DeskContext context;
     context.dialogs = s_.dialogs;
     context.clock = s_.clock;
@@ -155,7 +155,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     context.settings = &settings_;
     context.general = findChild<store::Query*>(QStringLiteral("ADOQuery_lc"));
     context.dictionary = findChild<store::Query*>(QStringLiteral("ADOQuery"));
-    context.placeholders = placeholders_;
+    context.placeholders = placeholders_.get();
     context.zoom = zoom_;
     context.root = root_;
     installDesk(new RegistrationPanel(context));

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class AboutDialog;
 class BackgroundMusic;
@@ -72,7 +73,7 @@ public:
     ZoomWindow* zoomWindow() const { return zoom_; }
     QTimer* timer(const QString& name) const;
     BackgroundMusic* music() const { return music_; }
-    BackgroundPictures* pictures() const { return pictures_; }
+    BackgroundPictures* pictures() const { return pictures_.get(); }
     BackgroundPicture* background() const { return background_; }
     DeskPanel* panel(const QString& name) const;
     // Places a desk in the client area in place of its empty panel.
@@ -162,11 +163,11 @@ private:
     LockDialog* lock_ = nullptr;
     AboutDialog* about_ = nullptr;
     ZoomWindow* zoom_ = nullptr;
-    photos::Placeholders* placeholders_ = nullptr;
+    std::unique_ptr<photos::Placeholders> placeholders_;
     QWidget* lockCover_ = nullptr;
 
     BackgroundMusic* music_ = nullptr;
-    BackgroundPictures* pictures_ = nullptr;
+    std::unique_ptr<BackgroundPictures> pictures_;
     bool musicOnChecked_ = true;
     QLabel* link_ = nullptr;
     QString thumbnailCounter_ = QStringLiteral("0");

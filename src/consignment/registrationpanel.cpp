@@ -359,7 +359,7 @@ void RegistrationPanel::showPlaceholders()
     ownerPhoto_->setBytes(c_.placeholders->person());
 }
 
-bool RegistrationPanel::recallMode() const { return save_->text() != QLatin1String("保存"); }
+bool RegistrationPanel::recallMode() const { return save_->text() != QStringLiteral("保存"); }
 
 QString RegistrationPanel::plate() const
 {
@@ -628,7 +628,7 @@ void RegistrationPanel::LoadRecalledVehicle()
         ownerPhoto_->setBytes(c_.placeholders->person());
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));
     const QString sex = q.text(QStringLiteral("车主性别"));
-    sex_->setCurrentIndex(sex == QLatin1String("男") ? 0 : sex == QLatin1String("女") ? 1 : -1);
+    sex_->setCurrentIndex(sex == QStringLiteral("男") ? 0 : sex == QStringLiteral("女") ? 1 : -1);
     terms_->restore(q);
     idCard_->setText(q.text(QStringLiteral("车主身份证号")));
     licenceNo_->setText(q.text(QStringLiteral("车主驾驶证号")));

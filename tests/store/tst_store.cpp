@@ -369,7 +369,9 @@ void TestStore::countIsFastAtScale()
     }
     std::sort(times.begin(), times.end());
     qInfo("COUNT(*) over 100000 rentals: %.3f ms (median)", times[4] / 1e6);
+#ifndef RENTALMGR_SANITIZED
     QVERIFY2(times[4] < 1000000, "counting 100000 rows took a millisecond or more");
+#endif
 
     inst.db().close();
     QElapsedTimer t;
@@ -377,7 +379,9 @@ void TestStore::countIsFastAtScale()
     Database db;
     QVERIFY(db.open(inst.dbFile(), inst.password()));
     qInfo("open: %.3f ms", t.nsecsElapsed() / 1e6);
+#ifndef RENTALMGR_SANITIZED
     QVERIFY(t.elapsed() < 200);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -6,11 +6,14 @@
 #include "fakes.h"
 #include "backgroundmusic.h"
 #include "mainwindow.h"
+#include "navbar.h"
 #include "query.h"
 #include "tempinstall.h"
 
 #include <QMenu>
+#include <QAbstractButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <memory>
 
@@ -25,7 +28,6 @@ struct AppFixture {
     // Makes the window; with start, runs the start-up and shows it.
     explicit AppFixture(bool start = true)
     {
-        install.db().close();
         window = std::make_unique<MainWindow>(install.path(), Services{&dialogs, &clock, &player, &shell});
         if (start) {
             if (!window->startUp())

@@ -1,0 +1,507 @@
+#include "appfixture.h"
+#include "ownerterms.h"
+#include "photocommands.h"
+#include "photoslot.h"
+#include "registrationpanel.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QByteArray photoBytes(int w, int h, QColor color)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 90);
+    return bytes;
+}
+
+} // namespace
+
+class TestRegistration : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { f.reset(); }
+
+    void saveNewVehicle();
+    void checks_data();
+    void checks();
+    void rentalWayRequired();
+    void settlementRequired();
+    void papersQuestions();
+    void cancelPhotoQuestionKeepsPanel();
+    void cancelFinalQuestionEmptiesPanel();
+    void termsRules();
+    void termsStoreAndRestore();
+    void plateTailKeys();
+    void storedPlateRefused_data();
+    void storedPlateRefused();
+    void recallAndConsignAgain();
+    void recallModeToggle();
+    void recalledPlateWithoutRowWritesNothing();
+    void enterPathAuthorisesEverything();
+    void saveAndRecallAreFast();
+
+private:
+    template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
+    QLineEdit* e(const char* name) { return w<QLineEdit>(name); }
+    QComboBox* c(const char* name) { return w<QComboBox>(name); }
+    void choose(const char* picker, const QString& text)
+    {
+        QComboBox* box = c(picker);
+        box->setCurrentIndex(box->findText(text));
+        emit box->activated(box->currentIndex());
+    }
+    void fillValid(const QString& tail = QStringLiteral("12345"));
+    void save() { QTest::mouseClick(w<QToolButton>("SpeedButton4"), Qt::LeftButton); }
+    QString value(const QString& sql)
+    {
+        QVariant v;
+        f->window->database().scalar(sql, {}, &v);
+        return v.toString();
+    }
+    std::unique_ptr<AppFixture> f;
+    RegistrationPanel* panel = nullptr;
+};
+
+void TestRegistration::init()
+{
+    f = std::make_unique<AppFixture>();
+    QTest::mouseClick(f->window->navigation()->item(MainWindow::BusinessGroup, 0), Qt::LeftButton);
+    panel = w<RegistrationPanel>("Panel21");
+}
+
+void TestRegistration::fillValid(const QString& tail)
+{
+    e("Edit18")->setText(tail);
+    e("Edit6")->setText("ENG-778");
+    choose("ComboBox19", "轿车");
+    choose("ComboBox20", "大众");
+    choose("ComboBox21", "桑塔纳");
+    choose("ComboBox24", "白色");
+    choose("ComboBox25", "93#汽油");
+    e("Edit82")->setText("23456");
+    e("Edit17")->setText("王小明");
+    c("ComboBox22")->setCurrentIndex(0);
+    e("Edit19")->setText("32081119800101001X");
+    e("Edit25")->setText("13912345678");
+    panel->terms()->box(OwnerTerms::Daily)->setChecked(true);
+    panel->terms()->method(2)->setChecked(true);
+}
+
+void TestRegistration::saveNewVehicle()
+{
+    fillValid();
+    e("Edit84")->setText("PB-1");
+    w<QPlainTextEdit>("Memo3")->setPlainText("不出省");
+    w<QPlainTextEdit>("Memo1")->setPlainText("左后门有划痕");
+    const QByteArray car = photoBytes(1024, 768, Qt::red);
+    QVERIFY(w<PhotoSlot>("Image27")->setBytes(car));
+    save();
+    QCOMPARE(f->dialogs.texts("question"),
+             (QStringList{"确定行驶证随车携带吗？   ", "确定保单证件随车携带吗？  ", "没有采集汽车照片！   ",
+                          "没有采集车主照片！   ", "确定车辆及车主有关信息准确无误并保存吗？   "}));
+    QCOMPARE(f->dialogs.texts(), (QStringList{"请向车主索要行驶证并妥善保存！", "请向车主索要保单证并妥善保存！",
+                                              "该车辆及车主有关信息保存成功，该车进入待租状态！  ",
+                                              "欢迎加盟本公司，愿合作愉快！    "}));
+    QCOMPARE(f->dialogs.calls[f->dialogs.calls.size() - 2].title, QStringLiteral("特别提示"));
+
+    QCOMPARE(f->install.count("cheliangxinxi"), 1);
+    QCOMPARE(value("SELECT 序号 || '|' || 车牌号码 || '|' || 送车时间 || '|' || 起点码表数 || '|' || (取走时间 IS NULL) FROM cunquchejilu"),
+             QStringLiteral("【存】202403050001|苏CA12345|2024-03-05 09:30:00|23456|1"));
+    QCOMPARE(value("SELECT 车牌号码||'|'||车牌号_前||'|'||车牌号_后||'|'||行驶证号||'|'||行驶证_随车||'|'||保单证_随车||'|'||运营证_随车 FROM cheliangxinxi"),
+             QStringLiteral("苏CA12345|苏CA|12345|苏CA12345|是|是|否"));
+    QCOMPARE(value("SELECT 汽车类型||汽车品牌||汽车型号||车身主色||燃油类型||'|'||使用年限 FROM cheliangxinxi"),
+             QStringLiteral("轿车大众桑塔纳白色93#汽油|0-1年"));
+    QCOMPARE(value("SELECT 车主姓名||'|'||车主性别||'|'||车主身份证号||'|'||车主驾驶证号||'|'||车主家庭电话||'|'||车主手机 FROM cheliangxinxi"),
+             QStringLiteral("王小明|男|32081119800101001X|32081119800101001X|-|13912345678"));
+    QCOMPARE(value("SELECT 授权_时租||时租价||时_ItemIndex||时_km||时_km_ItemIndex||'|'||授权_日租||'|'||日租价||'|'||日_ItemIndex||'|'||日_km||'|'||日_km_ItemIndex FROM cheliangxinxi"),
+             QStringLiteral("否0000|是|10|1|260|10"));
+    QCOMPARE(value("SELECT 结算方式||'|'||提取比例||'|'||提取_ItemIndex||'|'||状态||'|'||最后登记时码表数字||'|'||最终码表数字 FROM cheliangxinxi"),
+             QStringLiteral("2|30|30|WAITTING|23456|23456"));
+    QCOMPARE(value("SELECT 初始登记时间||'|'||最后登记时间||'|'||(最后取走时间 IS NULL)||'|'||租借备注||'|'||车辆备注 FROM cheliangxinxi"),
+             QStringLiteral("2024-03-05 09:30:00|2024-03-05 09:30:00|1|不出省|左后门有划痕"));
+
+    // Photos: the imported one byte for byte, the untouched ones as placeholders.
+    store::Query q(&f->window->database());
+    q.setSql("SELECT 车辆照片, 车辆照片3, 车主照片 FROM cheliangxinxi");
+    QVERIFY(q.open());
+    photos::Placeholders ph(f->install.dataPath());
+    QCOMPARE(q.blob("车辆照片3"), car);
+    QCOMPARE(q.blob("车辆照片"), ph.vehicle());
+    QCOMPARE(q.blob("车主照片"), ph.person());
+
+    // The panel is empty again with the next number proposed.
+    QCOMPARE(e("Edit18")->text(), QString());
+    QCOMPARE(panel->consignmentNumber(), QStringLiteral("【存】202403050002"));
+    QCOMPARE(panel->vehicleMarker(), QString());
+}
+
+void TestRegistration::checks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tail") << "Edit18" << "" << "汽车牌号尾数不能为空（数字或字母）！   ";
+    QTest::newRow("licence") << "Edit83" << "" << "汽车行驶证号不能为空！   ";
+    QTest::newRow("engine") << "Edit6" << "" << "汽车发动机号不能为空！   ";
+    QTest::newRow("colour") << "ComboBox24" << "" << "汽车主色必须说明！   ";
+    QTest::newRow("odometer") << "Edit82" << "" << "汽车码表指示数必须记载并不能为空！   ";
+    QTest::newRow("owner") << "Edit17" << "" << "车主姓名需登记！   ";
+    QTest::newRow("sex") << "ComboBox22" << "" << "车主性别需登记！   ";
+    QTest::newRow("id empty") << "Edit19" << "" << "车主身份证号需登记（18或15位）！  ";
+    QTest::newRow("id 17") << "Edit19" << "32081119800101001"
+                           << "身份证号登记有误(应为18位或15位,现在是17位)，请仔细核对！  ";
+    QTest::newRow("mobile empty") << "Edit25" << "" << "车主必要的联系方式不能为空！   ";
+    QTest::newRow("mobile 10") << "Edit25" << "1391234567" << "手机号登记有误(应为11位,现在是10位)，请仔细核对！   ";
+    QTest::newRow("mobile 12") << "Edit25" << "139123456789" << "手机号登记有误(应为11位,现在是12位)，请仔细核对！   ";
+    QTest::newRow("policy ticked without number") << "CheckBox20" << "" << "保单随车需登记！   ";
+}
+
+void TestRegistration::checks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    fillValid();
+    if (field == "CheckBox20") {
+        // Ticking with an empty number is refused at once; force the state.
+        const QSignalBlocker block(w<QCheckBox>("CheckBox20"));
+        w<QCheckBox>("CheckBox20")->setChecked(true);
+    } else if (auto* edit = e(qPrintable(field))) {
+        edit->setText(value);
+        if (field == "Edit18")
+            e("Edit83")->setText("苏CA1");
+    } else {
+        c(qPrintable(field))->setCurrentIndex(-1);
+    }
+    save();
+    QCOMPARE(f->dialogs.texts(), QStringList{message});
+    QVERIFY(f->dialogs.texts("question").isEmpty());
+    QCOMPARE(f->install.count("cheliangxinxi"), 0);
+    QCOMPARE(f->install.count("cunquchejilu"), 0);
+    QCOMPARE(e("Edit17")->text().isEmpty(), field == "Edit17");
+}
+
+void TestRegistration::rentalWayRequired()
+{
+    fillValid();
+    panel->terms()->box(OwnerTerms::Daily)->setChecked(false);
+    save();
+    QCOMPARE(f->dialogs.texts(), QStringList{"租借方式至少选择一项！   "});
+    QVERIFY(panel->terms()->box(OwnerTerms::Hourly)->isChecked());
+    QVERIFY(panel->terms()->box(OwnerTerms::Daily)->isChecked());
+    QCOMPARE(panel->terms()->price(OwnerTerms::Hourly)->currentText(), QStringLiteral("5"));
+    QCOMPARE(panel->terms()->price(OwnerTerms::Daily)->currentText(), QStringLiteral("10"));
+    QCOMPARE(f->install.count("cheliangxinxi"), 0);
+}
+
+void TestRegistration::settlementRequired()
+{
+    fillValid();
+    panel->terms()->method(2)->setChecked(false);
+    save();
+    QCOMPARE(f->dialogs.texts(), QStringList{"结算方式必须选择一项！   "});
+    QVERIFY(panel->terms()->method(2)->isChecked());
+    QCOMPARE(panel->terms()->share(1)->currentText(), QStringLiteral("30"));
+    QCOMPARE(f->install.count("cheliangxinxi"), 0);
+}
+
+void TestRegistration::papersQuestions()
+{
+    fillValid();
+    e("Edit84")->setText("P-9");
+    e("Edit85")->setText("Y-9");
+    f->dialogs.answers << false << false << false;
+    save();
+    QCOMPARE(value("SELECT 行驶证_随车||保单证_随车||运营证_随车 FROM cheliangxinxi"), QStringLiteral("否否否"));
+    for (const QString& t : f->dialogs.texts())
+        QVERIFY(!t.startsWith("请向车主索要"));
+
+    // Ticking a papers box with no number is refused.
+    panel->prepare();
+    w<QCheckBox>("CheckBox21")->setChecked(true);
+    QVERIFY(!w<QCheckBox>("CheckBox21")->isChecked());
+    QCOMPARE(f->dialogs.texts().last(), QStringLiteral("随车证件，请详细登记！   "));
+}
+
+void TestRegistration::cancelPhotoQuestionKeepsPanel()
+{
+    fillValid();
+    f->dialogs.answers << true << false; // licence yes, "没有采集汽车照片" cancel
+    save();
+    QCOMPARE(f->dialogs.texts("question").last(), QStringLiteral("没有采集汽车照片！   "));
+    QCOMPARE(f->install.count("cheliangxinxi"), 0);
+    QCOMPARE(e("Edit17")->text(), QStringLiteral("王小明"));
+}
+
+void TestRegistration::cancelFinalQuestionEmptiesPanel()
+{
+    fillValid();
+    f->dialogs.answers << true << true << true << false;
+    save();
+    QCOMPARE(f->install.count("cheliangxinxi"), 0);
+    QCOMPARE(f->install.count("cunquchejilu"), 0);
+    QCOMPARE(e("Edit17")->text(), QString());
+    QCOMPARE(c("ComboBox2")->currentText(), QStringLiteral("苏CA"));
+}
+
+void TestRegistration::termsRules()
+{
+    OwnerTerms* t = panel->terms();
+    t->box(OwnerTerms::Hourly)->setChecked(true);
+    QCOMPARE(t->price(OwnerTerms::Hourly)->currentText(), QStringLiteral("5"));
+    QCOMPARE(t->limit(OwnerTerms::Hourly)->currentText(), QStringLiteral("100"));
+
+    // Hourly price 0 unticks and zeroes the kilometres.
+    choose("ComboBox28", "0");
+    QVERIFY(!t->box(OwnerTerms::Hourly)->isChecked());
+    QCOMPARE(t->limit(OwnerTerms::Hourly)->currentText(), QStringLiteral("0"));
+    // Kilometres cannot be chosen without the authorisation.
+    choose("ComboBox35", "100");
+    QCOMPARE(t->limit(OwnerTerms::Hourly)->currentIndex(), 0);
+    // A price chosen before ticking ticks the box and stays.
+    choose("ComboBox28", "20");
+    QVERIFY(t->box(OwnerTerms::Hourly)->isChecked());
+    QCOMPARE(t->price(OwnerTerms::Hourly)->currentText(), QStringLiteral("20"));
+
+    // Share: choosing 20 while unticked ticks, which sets 30; again keeps 20.
+    choose("ComboBox37", "20");
+    QVERIFY(t->method(2)->isChecked());
+    QCOMPARE(t->share(1)->currentText(), QStringLiteral("30"));
+    choose("ComboBox37", "20");
+    QCOMPARE(t->share(1)->currentText(), QStringLiteral("20"));
+    // Own vehicle unticks the share method and zeroes both shares.
+    t->method(4)->setChecked(true);
+    QVERIFY(!t->method(2)->isChecked());
+    QCOMPARE(t->share(1)->currentText(), QStringLiteral("0"));
+    // The fixed lists are part of the stored format.
+    QCOMPARE(t->price(OwnerTerms::Daily)->count(), 61);
+    QCOMPARE(t->price(OwnerTerms::Daily)->itemText(49), QStringLiteral("450"));
+    QCOMPARE(t->price(OwnerTerms::Excess)->itemText(3), QStringLiteral("0.3"));
+    QCOMPARE(t->price(OwnerTerms::Overtime)->count(), 33);
+    QCOMPARE(t->limit(OwnerTerms::Daily)->count(), 19);
+    QCOMPARE(t->share(1)->count(), 56);
+}
+
+void TestRegistration::termsStoreAndRestore()
+{
+    fillValid();
+    OwnerTerms* t = panel->terms();
+    t->price(OwnerTerms::Daily)->setCurrentIndex(49); // the second 450
+    t->box(OwnerTerms::Excess)->setChecked(true);
+    t->price(OwnerTerms::Excess)->setCurrentIndex(5);
+    save();
+    QCOMPARE(value("SELECT 日租价||'@'||日_ItemIndex||'|'||超程价||'@'||超程_ItemIndex||'|'||授权_超时||超时价||超时_ItemIndex FROM cheliangxinxi"),
+             QStringLiteral("450@49|0.5@5|否00"));
+    // Restored from the row onto a fresh panel.
+    f->window->database().exec("UPDATE cheliangxinxi SET 状态='STOPPING'");
+    panel->prepare();
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    choose("ComboBox27", "苏CA12345");
+    QVERIFY(t->box(OwnerTerms::Daily)->isChecked());
+    QCOMPARE(t->price(OwnerTerms::Daily)->currentIndex(), 49);
+    QVERIFY(!t->box(OwnerTerms::Hourly)->isChecked());
+    QCOMPARE(t->price(OwnerTerms::Hourly)->currentIndex(), 0);
+    QCOMPARE(t->price(OwnerTerms::Excess)->currentText(), QStringLiteral("0.5"));
+    QVERIFY(t->method(2)->isChecked());
+    QCOMPARE(t->share(1)->currentText(), QStringLiteral("30"));
+}
+
+void TestRegistration::plateTailKeys()
+{
+    QLineEdit* tail = e("Edit18");
+    tail->setFocus();
+    QTest::keyClicks(tail, "a1b");
+    QCOMPARE(tail->text(), QStringLiteral("A1B"));
+    QCOMPARE(e("Edit83")->text(), QStringLiteral("苏CAA1B"));
+    const int beeps = int(f->dialogs.texts("beep").size());
+    QTest::keyClicks(tail, "ioZ ");
+    QCOMPARE(tail->text(), QStringLiteral("A1B"));
+    QCOMPARE(f->dialogs.texts("beep").size(), beeps + 4);
+    QTest::keyClicks(tail, ".9");
+    QCOMPARE(tail->text(), QStringLiteral("A1B.9"));
+
+    QLineEdit* odo = e("Edit82");
+    QTest::keyClicks(odo, "12x3");
+    QCOMPARE(odo->text(), QStringLiteral("123"));
+    QLineEdit* id = e("Edit19");
+    QTest::keyClicks(id, "32a-x");
+    QCOMPARE(id->text(), QStringLiteral("32AX"));
+    QCOMPARE(e("Edit20")->text(), QStringLiteral("32AX"));
+}
+
+void TestRegistration::storedPlateRefused_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("running") << "RUNNING" << "此车辆正处在租赁过程中，请查看记录！   ";
+    QTest::newRow("waiting") << "WAITTING" << "此车辆正处在待租过程中，请查看记录！   ";
+    QTest::newRow("stopping") << "STOPPING" << "此车辆以前登记过，选择车牌号即可显示信息！   ";
+}
+
+void TestRegistration::storedPlateRefused()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, message);
+    f->window->database().exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CA777', ?)", {state});
+    // Leaving the tail field.
+    e("Edit18")->setText("777");
+    e("Edit17")->setText("留着");
+    panel->Edit18Exit();
+    QCOMPARE(f->dialogs.texts(), QStringList{message});
+    QCOMPARE(e("Edit18")->text(), QString());
+    QCOMPARE(c("ComboBox2")->currentIndex(), -1);
+    QCOMPARE(e("Edit17")->text(), QStringLiteral("留着"));
+    // The save refuses it too, with the focus never having left the tail.
+    f->dialogs.calls.clear();
+    fillValid("777");
+    c("ComboBox2")->setCurrentIndex(0);
+    save();
+    QCOMPARE(f->dialogs.texts(), QStringList{message});
+    QCOMPARE(f->install.count("cheliangxinxi"), 1);
+    QCOMPARE(f->install.count("cunquchejilu"), 0);
+}
+
+void TestRegistration::recallAndConsignAgain()
+{
+    fillValid();
+    save();
+    store::Database& db = f->window->database();
+    db.exec("UPDATE cheliangxinxi SET 状态='STOPPING', 最后取走时间='2024-03-01 10:00:00', 初始登记时间='2023-01-01 08:00:00'");
+    db.exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CB1', 'WAITTING')");
+    f->clock.moment = QDateTime(QDate(2024, 4, 1), QTime(14, 0, 0));
+    panel->prepare();
+    QCOMPARE(c("ComboBox27")->count(), 1); // only STOPPING vehicles
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    QVERIFY(c("ComboBox27")->isVisible());
+    QCOMPARE(w<QPushButton>("Button19")->text(), QStringLiteral("确定"));
+    f->dialogs.calls.clear();
+    choose("ComboBox27", "苏CA12345");
+    QCOMPARE(f->dialogs.texts(),
+             QStringList{"下面显示的信息是以前登记的，请重新抄录码表数    \n并逐项核对相关信息！"});
+    QCOMPARE(e("Edit17")->text(), QStringLiteral("王小明"));
+    QCOMPARE(c("ComboBox21")->currentText(), QStringLiteral("桑塔纳"));
+    QCOMPARE(e("Edit82")->text(), QString());
+    QVERIFY(!w<QCheckBox>("CheckBox19")->isChecked());
+
+    e("Edit82")->setText("30000");
+    e("Edit17")->setText("王大明");
+    f->dialogs.calls.clear();
+    save();
+    QCOMPARE(f->dialogs.texts("question"),
+             (QStringList{"确定行驶证随车携带吗？   ", "没有重新采集汽车照片，还使用以前登记的！  ",
+                          "没有重新采集车主照片，还使用以前登记的！  ", "确定车辆及车主有关信息准确无误并保存吗？  "}));
+    QCOMPARE(f->dialogs.texts().first(), QStringLiteral("请向车主索要行驶证并妥善保存！    "));
+    QCOMPARE(value("SELECT 车主姓名||'|'||状态||'|'||初始登记时间||'|'||最后登记时间||'|'||最后取走时间||'|'||最终码表数字 FROM cheliangxinxi WHERE 车牌号码='苏CA12345'"),
+             QStringLiteral("王大明|WAITTING|2023-01-01 08:00:00|2024-04-01 14:00:00|1999-01-01 01:01:01|30000"));
+    QCOMPARE(f->install.count("cheliangxinxi"), 2);
+    QCOMPARE(value("SELECT COUNT(*) FROM cunquchejilu WHERE 车牌号码='苏CA12345'"), QStringLiteral("2"));
+    QCOMPARE(value("SELECT 序号 FROM cunquchejilu ORDER BY rowid DESC LIMIT 1"), QStringLiteral("【存】202404010002"));
+    QCOMPARE(w<QPushButton>("Button19")->text(), QStringLiteral("保存"));
+    QVERIFY(c("ComboBox27")->isHidden());
+    QCOMPARE(c("ComboBox27")->count(), 0);
+}
+
+void TestRegistration::recallModeToggle()
+{
+    e("Edit17")->setText("x");
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    QVERIFY(c("ComboBox27")->isHidden());
+    QCOMPARE(w<QPushButton>("Button19")->text(), QStringLiteral("保存"));
+    QCOMPARE(e("Edit17")->text(), QString());
+    QCOMPARE(c("ComboBox2")->currentIndex(), 0);
+}
+
+void TestRegistration::recalledPlateWithoutRowWritesNothing()
+{
+    fillValid();
+    save();
+    f->window->database().exec("UPDATE cheliangxinxi SET 状态='STOPPING'");
+    panel->prepare();
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    choose("ComboBox27", "苏CA12345");
+    e("Edit82")->setText("30000");
+    // The row disappears (say, a reset from the other program) before the save.
+    f->window->database().exec("DELETE FROM cheliangxinxi");
+    const int consignments = f->install.count("cunquchejilu");
+    f->dialogs.calls.clear();
+    save();
+    QCOMPARE(f->dialogs.texts().last(), QStringLiteral("请正确选择汽车牌号！   "));
+    QCOMPARE(f->install.count("cunquchejilu"), consignments);
+    QCOMPARE(e("Edit17")->text(), QString());
+}
+
+void TestRegistration::enterPathAuthorisesEverything()
+{
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    QLineEdit* mobile = e("Edit25");
+    mobile->setFocus();
+    QTest::keyClick(mobile, Qt::Key_Return);
+    OwnerTerms* t = panel->terms();
+    QVERIFY(t->box(OwnerTerms::Hourly)->isChecked());
+    QWidget* at = t->box(OwnerTerms::Hourly);
+    // Thirteen steps: price and limit of each box, each next box, the share.
+    for (int i = 0; i < 13; ++i) {
+        QTest::keyClick(at, Qt::Key_Return);
+        at = QApplication::focusWidget();
+        QVERIFY(at);
+    }
+    for (auto b : {OwnerTerms::Hourly, OwnerTerms::Daily, OwnerTerms::Excess, OwnerTerms::Overtime, OwnerTerms::Parking})
+        QVERIFY(t->box(b)->isChecked());
+    QVERIFY(t->method(2)->isChecked());
+    QCOMPARE(at, static_cast<QWidget*>(t->share(1)));
+    // Enter in the share picker runs the save (which checks the empty plate).
+    f->window->setThumbnailCounter("3");
+    QTest::keyClick(at, Qt::Key_Return);
+    QCOMPARE(f->dialogs.texts(), QStringList{"汽车牌号尾数不能为空（数字或字母）！   "});
+    QCOMPARE(f->window->thumbnailCounter(), QStringLiteral("0"));
+}
+
+void TestRegistration::saveAndRecallAreFast()
+{
+    // Thousands of vehicles, then a save and a recall with seven full-size photos.
+    store::Database& db = f->window->database();
+    {
+        store::Transaction tx(db);
+        for (int i = 0; i < 3000; ++i)
+            db.exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES (?, 'WAITTING')", {QStringLiteral("苏CZ%1").arg(i)});
+        QVERIFY(tx.commit());
+    }
+    fillValid();
+    const QByteArray big = photoBytes(2592, 1944, QColor(90, 140, 60));
+    for (const char* s : {"Image2", "Image26", "Image27", "Image28", "Image29", "Image30", "Image9"})
+        QVERIFY(w<PhotoSlot>(s)->setBytes(big));
+    QElapsedTimer t;
+    t.start();
+    save();
+    const qint64 saveMs = t.elapsed();
+    db.exec("UPDATE cheliangxinxi SET 状态='STOPPING' WHERE 车牌号码='苏CA12345'");
+    panel->prepare();
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    t.restart();
+    choose("ComboBox27", "苏CA12345");
+    const qint64 recallMs = t.elapsed();
+    qInfo("save %lld ms, recall %lld ms", saveMs, recallMs);
+    QCOMPARE(w<PhotoSlot>("Image30")->jpegBytes(), big);
+#ifndef RENTALMGR_SANITIZED
+    QVERIFY(saveMs < 100);
+    QVERIFY(recallMs < 100);
+#endif
+}
+
+QTEST_MAIN(TestRegistration)
+#include "tst_registration.moc"

@@ -1,0 +1,200 @@
+#include "appfixture.h"
+#include "jpeg.h"
+#include "modal.h"
+#include "photocommands.h"
+#include "photoslot.h"
+#include "registrationpanel.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+
+namespace {
+
+QByteArray bigJpeg(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 80);
+    return bytes;
+}
+
+} // namespace
+
+class TestPhotos : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        f = std::make_unique<AppFixture>();
+        QTest::mouseClick(f->window->navigation()->item(MainWindow::BusinessGroup, 0), Qt::LeftButton);
+        panel = f->find<RegistrationPanel>("Panel21");
+    }
+    void cleanup() { f.reset(); }
+
+    void scaledDecodeAndEncode();
+    void importKeepsBytesAndSetsMarker_data();
+    void importKeepsBytesAndSetsMarker();
+    void nonJpegIsRefused();
+    void nullColumnShowsPlaceholder();
+    void takeOverSetsOwnerMarker();
+    void exportNames_data();
+    void exportNames();
+    void zoomWindow();
+
+private:
+    PhotoSlot* slot(const char* name) { return f->find<PhotoSlot>(QString::fromLatin1(name)); }
+    std::unique_ptr<AppFixture> f;
+    RegistrationPanel* panel = nullptr;
+    QTemporaryDir dir;
+};
+
+void TestPhotos::scaledDecodeAndEncode()
+{
+    const QByteArray bytes = bigJpeg(1600, 1200);
+    const QImage small = photos::decodeJpeg(bytes, QSize(132, 99));
+    QVERIFY(small.width() >= 132 && small.height() >= 99);
+    QVERIFY(small.width() <= 400);
+    QCOMPARE(photos::decodeJpeg(bytes).size(), QSize(1600, 1200));
+    QString error;
+    QVERIFY(photos::decodeJpeg("not a picture", {}, &error).isNull());
+    QVERIFY(!error.isEmpty());
+    const QByteArray encoded = photos::encodeJpeg(small, 30);
+    QVERIFY(photos::isJpeg(encoded));
+    QCOMPARE(photos::decodeJpeg(encoded).size(), small.size());
+
+    // A camera frame without bytes is stored encoded; bytes stay as given.
+    PhotoSlot s(QStringLiteral("x"), QString());
+    s.setPicture(small);
+    QVERIFY(photos::isJpeg(s.jpegBytes()));
+    QVERIFY(s.setBytes(bytes));
+    QCOMPARE(s.jpegBytes(), bytes);
+}
+
+void TestPhotos::importKeepsBytesAndSetsMarker_data()
+{
+    QTest::addColumn<QString>("slotName");
+    QTest::addColumn<QString>("vehicle");
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("first vehicle slot") << "Image2" << "JPG000" << "";
+    QTest::newRow("fourth vehicle slot") << "Image28" << "JPG000" << "";
+    QTest::newRow("owner slot") << "Image9" << "" << "JPG111";
+}
+
+void TestPhotos::importKeepsBytesAndSetsMarker()
+{
+    QFETCH(QString, slotName);
+    QFETCH(QString, vehicle);
+    QFETCH(QString, owner);
+    const QByteArray bytes = bigJpeg(800, 600);
+    QFile file(dir.filePath("car.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    f->dialogs.files << file.fileName();
+    QTest::mouseClick(slot(qPrintable(slotName)), Qt::LeftButton);
+    QCOMPARE(f->dialogs.calls.last().kind, QStringLiteral("open"));
+    QCOMPARE(f->dialogs.calls.last().text, QStringLiteral("JPG图片 (*.jpg)"));
+    QCOMPARE(slot(qPrintable(slotName))->jpegBytes(), bytes);
+    QCOMPARE(panel->vehicleMarker(), vehicle);
+    QCOMPARE(panel->ownerMarker(), owner);
+}
+
+void TestPhotos::nonJpegIsRefused()
+{
+    QFile file(dir.filePath("notes.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("plain text pretending to be a picture");
+    file.close();
+    const QByteArray before = slot("Image2")->jpegBytes();
+    f->dialogs.files << file.fileName();
+    QTest::mouseClick(slot("Image2"), Qt::LeftButton);
+    QCOMPARE(slot("Image2")->jpegBytes(), before);
+    QCOMPARE(panel->vehicleMarker(), QString());
+    QVERIFY(f->dialogs.texts().last().contains(QStringLiteral("不是可用的JPG图片")));
+    // Cancelling changes nothing and says nothing.
+    const int calls = int(f->dialogs.texts().size());
+    QTest::mouseClick(slot("Image2"), Qt::LeftButton);
+    QCOMPARE(f->dialogs.texts().size(), calls);
+}
+
+void TestPhotos::nullColumnShowsPlaceholder()
+{
+    store::Database& db = f->window->database();
+    QVERIFY(db.exec("INSERT INTO cheliangxinxi (车牌号码, 车辆照片) VALUES ('苏CA1', ?)", {bigJpeg(64, 48)}));
+    store::Query q(&db);
+    q.setSql("SELECT 车辆照片, 车辆照片2 FROM cheliangxinxi");
+    QVERIFY(q.open());
+    PhotoSlot s(QStringLiteral("s"), QString());
+    const QByteArray placeholder = photos::Placeholders(f->install.dataPath()).vehicle();
+    QVERIFY(photos::ShowPhotoOrPlaceholder(q, "车辆照片2", &s, placeholder));
+    QCOMPARE(s.bytes(), placeholder);
+    QVERIFY(photos::ShowPhotoOrPlaceholder(q, "车辆照片", &s, placeholder));
+    QCOMPARE(s.bytes(), q.blob("车辆照片"));
+    QVERIFY(photos::ReadPhotoField(q, "车辆照片2", &s));
+    QVERIFY(s.isEmpty());
+}
+
+void TestPhotos::takeOverSetsOwnerMarker()
+{
+    const QByteArray frame = bigJpeg(320, 240);
+    QVERIFY(slot("Image16")->setBytes(frame));
+    QTest::mouseClick(slot("Image16"), Qt::LeftButton);
+    QCOMPARE(slot("Image9")->jpegBytes(), frame);
+    QCOMPARE(panel->ownerMarker(), QStringLiteral("JPG111"));
+    QCOMPARE(panel->vehicleMarker(), QString());
+    QCOMPARE(slot("Image2")->jpegBytes(), photos::Placeholders(f->install.dataPath()).vehicle());
+}
+
+void TestPhotos::exportNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("as proposed") << "" << "车主_张三_320811197001010011_3.jpg";
+    QTest::newRow("typed with extension") << "mine.jpg" << "mine.jpg.jpg";
+}
+
+void TestPhotos::exportNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    // Without a name nothing is asked.
+    QTest::mouseClick(slot("Image16"), Qt::RightButton);
+    QVERIFY(f->dialogs.calls.isEmpty());
+
+    f->find<QLineEdit>("Edit17")->setText("张三");
+    f->find<QLineEdit>("Edit19")->setText("320811197001010011");
+    f->dialogs.files << dir.filePath(typed.isEmpty() ? "车主_张三_320811197001010011_3" : typed);
+    QTest::mouseClick(slot("Image16"), Qt::RightButton);
+    QCOMPARE(f->dialogs.calls.first().kind, QStringLiteral("save"));
+    QCOMPARE(f->dialogs.calls.first().text, QStringLiteral("车主_张三_320811197001010011_3"));
+    QVERIFY(QFile::exists(dir.filePath(written)));
+    QCOMPARE(f->dialogs.texts(), QStringList{QStringLiteral("该车主照片成功导出！    ")});
+    QCOMPARE(f->dialogs.calls.last().title, QStringLiteral("提示信息"));
+}
+
+void TestPhotos::zoomWindow()
+{
+    QVERIFY(slot("Image26")->setBytes(bigJpeg(640, 480)));
+    bool seen = false;
+    whenModal([&](QWidget* w) {
+        seen = true;
+        auto* zoom = qobject_cast<ZoomWindow*>(w);
+        QVERIFY(zoom);
+        QCOMPARE(zoom->windowTitle(), QStringLiteral("图像放大"));
+        QCOMPARE(zoom->size(), QSize(352, 236));
+        QCOMPARE(zoom->picture().size(), QSize(640, 480));
+        QTest::mouseClick(zoom, Qt::RightButton);
+        QVERIFY(!zoom->stretched());
+        QTest::mouseClick(zoom, Qt::LeftButton);
+    });
+    QTest::mouseClick(slot("Image26"), Qt::RightButton);
+    QVERIFY(seen);
+    QVERIFY(!f->window->zoomWindow()->isVisible());
+    QVERIFY(!f->window->zoomWindow()->stretched()); // the mode is kept
+}
+
+QTEST_MAIN(TestPhotos)
+#include "tst_photos.moc"
