@@ -6,6 +6,7 @@
 
 class Clock;
 class Dialogs;
+class PagePrinter;
 class Shell;
 class ZoomWindow;
 namespace photos { class Placeholders; }
@@ -22,6 +23,7 @@ struct DeskContext {
     store::Query* dictionary = nullptr;  // ADOQuery
     photos::Placeholders* placeholders = nullptr;
     ZoomWindow* zoom = nullptr;
+    PagePrinter* printer = nullptr;
     QString root;                        // installation folder
 };
 

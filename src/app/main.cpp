@@ -4,6 +4,7 @@
 #include "look.h"
 #include "mainwindow.h"
 #include "mediaplayer.h"
+#include "pageprinter.h"
 #include "shell.h"
 #include "singleinstance.h"
 
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
     SystemClock clock;
     DesktopShell shell;
     QtMediaPlayer player;
-    MainWindow window(QCoreApplication::applicationDirPath(), {&dialogs, &clock, &player, &shell});
+    QtPagePrinter printer;
+    MainWindow window(QCoreApplication::applicationDirPath(), {&dialogs, &clock, &player, &shell, &printer});
     dialogs.setParent(&window);
     QObject::connect(&single, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
     if (!window.startUp())

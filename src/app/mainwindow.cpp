@@ -157,6 +157,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     context.dictionary = findChild<store::Query*>(QStringLiteral("ADOQuery"));
     context.placeholders = placeholders_.get();
     context.zoom = zoom_;
+    context.printer = s_.printer;
     context.root = root_;
     installDesk(new RegistrationPanel(context));
 

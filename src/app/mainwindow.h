@@ -18,6 +18,7 @@ class DeskPanel;
 class Dialogs;
 class LockDialog;
 class MediaPlayer;
+class PagePrinter;
 class NavigationBar;
 class QAction;
 class QComboBox;
@@ -36,6 +37,7 @@ struct Services {
     Clock* clock = nullptr;
     MediaPlayer* player = nullptr;
     Shell* shell = nullptr;
+    PagePrinter* printer = nullptr;
 };
 
 class MainWindow : public QMainWindow {

@@ -3,6 +3,9 @@
 #include "conventions.h"
 #include "dialogs.h"
 #include "ownerterms.h"
+#include "pageprinter.h"
+#include "pages.h"
+#include "settings.h"
 #include "panelreset.h"
 #include "photocommands.h"
 #include "photoslot.h"
@@ -873,10 +876,47 @@ void RegistrationPanel::Button19Click()
     consignmentNumber_ = dictionaries_->LoadDictionaries();
 }
 
+pages::ConsignmentContract RegistrationPanel::contract() const
+{
+    pages::ConsignmentContract page;
+    page.number = consignmentNumber_;
+    page.ownerName = ownerName_->text();
+    page.idCard = idCard_->text();
+    page.phone = areaCode_->text() + QLatin1Char('-') + phone_->text();
+    page.mobile = mobile_->text();
+    page.plate = plate();
+    const auto allowed = [](bool on) { return on ? QStringLiteral("允许") : QStringLiteral("不允许"); };
+    page.hourly = allowed(terms_->box(OwnerTerms::Hourly)->isChecked());
+    page.hourlyPrice = terms_->price(OwnerTerms::Hourly)->currentText();
+    page.hourlyKm = terms_->limit(OwnerTerms::Hourly)->currentText();
+    page.daily = allowed(terms_->box(OwnerTerms::Daily)->isChecked());
+    page.dailyPrice = terms_->price(OwnerTerms::Daily)->currentText();
+    page.dailyKm = terms_->limit(OwnerTerms::Daily)->currentText();
+    page.excessPrice = terms_->price(OwnerTerms::Excess)->currentText();
+    page.overtimePrice = terms_->price(OwnerTerms::Overtime)->currentText();
+    page.storageFee = terms_->price(OwnerTerms::Parking)->currentText();
+    for (int code = 1; code <= 4; ++code)
+        if (terms_->method(code)->isChecked())
+            page.method = QStringLiteral("(%1)").arg(code);
+    page.share2 = terms_->share(1)->currentText();
+    page.share3 = terms_->share(2)->currentText();
+    page.date = store::dateText(c_.clock->now().date());
+    return page;
+}
+
 void RegistrationPanel::Button5Click()
 {
-    if (printCommand_)
-        printCommand_();
+    pages::ConsignmentContract page = contract();
+    const pages::CompanyTexts company = pages::CompanyTexts::from(*c_.settings);
+    printing::printSequence(c_.dialogs, c_.printer,
+                            QStringLiteral("打印存车合同吗？（请确定打印机安装正确并有A4纸张！）    "),
+                            QStringLiteral("车辆代存代租合同书_") + page.plate,
+                            [&](QPainter& painter, double dotsPerMm) {
+                                // The photo is decoded only when a page is really drawn.
+                                if (page.photo.isNull())
+                                    page.photo = vehiclePhotos_.first()->fullImage();
+                                pages::drawConsignmentContract(painter, dotsPerMm, company, page);
+                            });
 }
 
 bool RegistrationPanel::print()

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class RequiredMarker;
 class VehicleDictionaries;
+namespace pages { struct ConsignmentContract; }
 
 class RegistrationPanel : public DeskPanel {
     Q_OBJECT
@@ -38,8 +39,8 @@ public:
     // The plate as the printed contract shows it.
     QString plate() const;
 
-    // The page printer the contract goes through; set by the printing code.
-    void setPrintCommand(std::function<void()> command) { printCommand_ = std::move(command); }
+    // The blanks of the consignment contract from the fields as shown.
+    pages::ConsignmentContract contract() const;
 
 public slots:
     void Button19Click();
@@ -71,7 +72,6 @@ private:
     DeskContext c_;
     OwnerTerms* terms_ = nullptr;
     VehicleDictionaries* dictionaries_ = nullptr;
-    std::function<void()> printCommand_;
 
     QComboBox* region_;      // ComboBox2
     QLineEdit* tail_;        // Edit18

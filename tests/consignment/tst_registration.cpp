@@ -111,11 +111,15 @@ void TestRegistration::saveNewVehicle()
     save();
     QCOMPARE(f->dialogs.texts("question"),
              (QStringList{"确定行驶证随车携带吗？   ", "确定保单证件随车携带吗？  ", "没有采集汽车照片！   ",
-                          "没有采集车主照片！   ", "确定车辆及车主有关信息准确无误并保存吗？   "}));
+                          "没有采集车主照片！   ", "确定车辆及车主有关信息准确无误并保存吗？   ",
+                          "打印存车合同吗？（请确定打印机安装正确并有A4纸张！）    ", "需要打印第二份吗？    "}));
+    QCOMPARE(f->printer.printed, 2);
     QCOMPARE(f->dialogs.texts(), (QStringList{"请向车主索要行驶证并妥善保存！", "请向车主索要保单证并妥善保存！",
                                               "该车辆及车主有关信息保存成功，该车进入待租状态！  ",
                                               "欢迎加盟本公司，愿合作愉快！    "}));
-    QCOMPARE(f->dialogs.calls[f->dialogs.calls.size() - 2].title, QStringLiteral("特别提示"));
+    for (const FakeDialogs::Call& call : f->dialogs.calls)
+        if (call.text.startsWith(QStringLiteral("该车辆及车主")))
+            QCOMPARE(call.title, QStringLiteral("特别提示"));
 
     QCOMPARE(f->install.count("cheliangxinxi"), 1);
     QCOMPARE(value("SELECT 序号 || '|' || 车牌号码 || '|' || 送车时间 || '|' || 起点码表数 || '|' || (取走时间 IS NULL) FROM cunquchejilu"),
@@ -402,7 +406,8 @@ void TestRegistration::recallAndConsignAgain()
     save();
     QCOMPARE(f->dialogs.texts("question"),
              (QStringList{"确定行驶证随车携带吗？   ", "没有重新采集汽车照片，还使用以前登记的！  ",
-                          "没有重新采集车主照片，还使用以前登记的！  ", "确定车辆及车主有关信息准确无误并保存吗？  "}));
+                          "没有重新采集车主照片，还使用以前登记的！  ", "确定车辆及车主有关信息准确无误并保存吗？  ",
+                          "打印存车合同吗？（请确定打印机安装正确并有A4纸张！）    ", "需要打印第二份吗？    "}));
     QCOMPARE(f->dialogs.texts().first(), QStringLiteral("请向车主索要行驶证并妥善保存！    "));
     QCOMPARE(value("SELECT 车主姓名||'|'||状态||'|'||初始登记时间||'|'||最后登记时间||'|'||最后取走时间||'|'||最终码表数字 FROM cheliangxinxi WHERE 车牌号码='苏CA12345'"),
              QStringLiteral("王大明|WAITTING|2023-01-01 08:00:00|2024-04-01 14:00:00|1999-01-01 01:01:01|30000"));
@@ -485,9 +490,12 @@ void TestRegistration::saveAndRecallAreFast()
     const QByteArray big = photoBytes(2592, 1944, QColor(90, 140, 60));
     for (const char* s : {"Image2", "Image26", "Image27", "Image28", "Image29", "Image30", "Image9"})
         QVERIFY(w<PhotoSlot>(s)->setBytes(big));
+    // Licence, two photo questions, final question; printing declined.
+    f->dialogs.answers << true << true << true << true << false;
     QElapsedTimer t;
     t.start();
     save();
+    QCOMPARE(f->install.count("cheliangxinxi"), 3001);
     const qint64 saveMs = t.elapsed();
     db.exec("UPDATE cheliangxinxi SET 状态='STOPPING' WHERE 车牌号码='苏CA12345'");
     panel->prepare();

@@ -23,12 +23,13 @@ struct AppFixture {
     FakeClock clock;
     FakeMediaPlayer player;
     FakeShell shell;
+    FakePagePrinter printer;
     std::unique_ptr<MainWindow> window;
 
     // Makes the window; with start, runs the start-up and shows it.
     explicit AppFixture(bool start = true)
     {
-        window = std::make_unique<MainWindow>(install.path(), Services{&dialogs, &clock, &player, &shell});
+        window = std::make_unique<MainWindow>(install.path(), Services{&dialogs, &clock, &player, &shell, &printer});
         if (start) {
             if (!window->startUp())
                 qFatal("start-up failed: %s", qPrintable(dialogs.texts().join(QLatin1Char('|'))));

@@ -1,4 +1,21 @@
 #include "fakedialogs.h"
+#include "fakes.h"
+
+#include <QImage>
+#include <QPainter>
+
+QString FakePagePrinter::printPage(const DrawPage& draw)
+{
+    if (!failWith.isEmpty())
+        return failWith;
+    // Draw on an A4 image at 4 dots per millimetre, as a printer would.
+    QImage page(840, 1188, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    draw(p, 4.0);
+    ++printed;
+    return {};
+}
 
 void FakeDialogs::message(const QString& title, const QString& text, Icon icon)
 {

@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "mediaplayer.h"
+#include "pageprinter.h"
 #include "shell.h"
 
 #include <QStringList>
@@ -42,4 +43,15 @@ public:
         started << (arguments.isEmpty() ? program : program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
         return true;
     }
+};
+
+// Records printed pages; with failWith set, the printer does not work.
+class FakePagePrinter : public PagePrinter {
+public:
+    int printed = 0;
+    QString failWith;
+    QStringList pdfs;
+    QString printPage(const DrawPage& draw) override;
+    QString savePdf(const QString& file, const DrawPage& draw) override { pdfs << file; return real.savePdf(file, draw); }
+    QtPagePrinter real;
 };

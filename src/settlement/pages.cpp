@@ -1,0 +1,191 @@
+#include "pages.h"
+#include "settings.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace pages {
+
+CompanyTexts CompanyTexts::from(const store::Settings& s)
+{
+    CompanyTexts c;
+    c.fullName = s.text(QStringLiteral("company/fullName"), QStringLiteral("青岚汽车租赁有限公司"));
+    c.shortName = s.text(QStringLiteral("company/shortName"), QStringLiteral("青岚汽车租赁公司"));
+    c.address = s.text(QStringLiteral("company/address"), QStringLiteral("淮安市清河区淮海东路88号"));
+    c.phones = s.text(QStringLiteral("company/phones"), QStringLiteral("0517-83661234  0517-83665678"));
+    c.mobile = s.text(QStringLiteral("company/mobile"), QStringLiteral("13905171234"));
+    c.credit = s.text(QStringLiteral("company/credit"),
+                      QStringLiteral("诚信经营 · 车辆代存代租 · 租车服务热线 0517-83661234"));
+    return c;
+}
+
+namespace {
+
+// Places texts at millimetre positions on the page.
+class Canvas {
+public:
+    Canvas(QPainter& p, double k) : p_(p), k_(k) {}
+
+    QFont font(double points, bool bold = false) const
+    {
+        QFont f(QStringLiteral("宋体"));
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        return f;
+    }
+    // Width of a text in millimetres.
+    double width(const QString& text, const QFont& f) const
+    {
+        return QFontMetricsF(f, p_.device()).horizontalAdvance(text) / k_;
+    }
+    // Text with its baseline at (x, y) mm; returns the x after it.
+    double text(double x, double y, const QString& s, const QFont& f)
+    {
+        p_.setFont(f);
+        p_.setPen(Qt::black);
+        p_.drawText(QPointF(x * k_, y * k_), s);
+        return x + width(s, f);
+    }
+    void centred(double y, const QString& s, const QFont& f, double left = 10, double right = 200)
+    {
+        text(left + (right - left - width(s, f)) / 2, y, s, f);
+    }
+    void rightAligned(double right, double y, const QString& s, const QFont& f) { text(right - width(s, f), y, s, f); }
+    // A blank: the value centred over a gap at least minWidth mm wide,
+    // underlined; returns the x after the gap.
+    double blank(double x, double y, const QString& value, const QFont& f, double minWidth)
+    {
+        const double w = qMax(minWidth, width(value, f) + 2);
+        text(x + (w - width(value, f)) / 2, y, value, f);
+        p_.setPen(QPen(Qt::black, 0.2 * k_));
+        p_.drawLine(QPointF(x * k_, (y + 1) * k_), QPointF((x + w) * k_, (y + 1) * k_));
+        return x + w;
+    }
+    void rule(double y, double left = 10, double right = 200, double thickness = 0.3)
+    {
+        p_.setPen(QPen(Qt::black, thickness * k_));
+        p_.drawLine(QPointF(left * k_, y * k_), QPointF(right * k_, y * k_));
+    }
+    void picture(const QRectF& mm, const QImage& image)
+    {
+        const QRectF r(mm.x() * k_, mm.y() * k_, mm.width() * k_, mm.height() * k_);
+        if (!image.isNull())
+            p_.drawImage(r, image);
+        p_.setPen(QPen(Qt::black, 0.3 * k_));
+        p_.setBrush(Qt::NoBrush);
+        p_.drawRect(r);
+    }
+
+private:
+    QPainter& p_;
+    double k_;
+};
+
+// Heading, credit line and title common to every page; with a picture box
+// at the top right on the contracts.
+void frame(Canvas& c, const CompanyTexts& company, const QString& title, bool pictureBox, const QImage& picture,
+           const QString& smallPrint)
+{
+    c.text(10, 22, company.fullName, c.font(22, true));
+    c.text(10, 30, company.credit, c.font(8));
+    if (pictureBox)
+        c.picture(QRectF(157, 10, 43, 32), picture);
+    c.centred(52, title, c.font(18, true));
+    c.rule(272, 10, 200, 0.2);
+    c.text(10, 278, smallPrint, c.font(8));
+}
+
+} // namespace
+
+void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyTexts& company,
+                             const ConsignmentContract& page)
+{
+    Canvas c(painter, dotsPerMm);
+    frame(c, company, QStringLiteral("车辆代存代租合同书"), true, page.photo,
+          QStringLiteral("本文件为机打合同，除签章或签字外，其他手写无效，特此提醒。"));
+    const QFont small = c.font(10.5);
+    const QFont body = c.font(12);
+    c.rightAligned(200, 62, QStringLiteral("合同编号：") + page.number, small);
+
+    // Parties: the company on the left, the owner on the right.
+    const QStringList left = {QStringLiteral("甲    方："), QStringLiteral("地    址："), QStringLiteral("固定电话："),
+                              QStringLiteral("移动电话：")};
+    const QStringList leftValues = {company.shortName, company.address, company.phones, company.mobile};
+    const QStringList right = {QStringLiteral("乙    方："), QStringLiteral("身份证号："), QStringLiteral("固定电话："),
+                               QStringLiteral("移动电话：")};
+    const QStringList rightValues = {page.ownerName, page.idCard, page.phone, page.mobile};
+    for (int i = 0; i < 4; ++i) {
+        const double y = 74 + i * 7;
+        c.text(c.text(10, y, left[i], small), y, leftValues[i], small);
+        c.text(c.text(112, y, right[i], small), y, rightValues[i], small);
+    }
+
+    double y = 112;
+    const double step = 9;
+    double x = c.text(18, y, QStringLiteral("乙方自愿将车牌号为"), body);
+    x = c.blank(x, y, page.plate, body, 30);
+    c.text(x, y, QStringLiteral("的汽车存放在甲方并委托甲方对外有偿"), body);
+    y += step;
+    c.text(10, y, QStringLiteral("租借以谋取租金；甲方自愿接受乙方委托并承诺最大程度满足乙方对租金的要"), body);
+    y += step;
+    c.text(10, y, QStringLiteral("求，经甲乙双方友好协商，达成如下协议并承诺共同遵守："), body);
+
+    y += step + 2;
+    x = c.text(18, y, QStringLiteral("1、乙方"), body);
+    x = c.blank(x, y, page.hourly, body, 16);
+    x = c.text(x, y, QStringLiteral("甲方按小时(60分钟)进行对外出租，每小时不低于"), body);
+    c.blank(x, y, page.hourlyPrice + QStringLiteral(" 元，"), body, 14);
+    y += step;
+    x = c.text(24, y, QStringLiteral("每小时限"), body);
+    x = c.blank(x, y, page.hourlyKm, body, 14);
+    c.text(x, y, QStringLiteral("公里；"), body);
+
+    y += step;
+    x = c.text(18, y, QStringLiteral("2、乙方"), body);
+    x = c.blank(x, y, page.daily, body, 16);
+    x = c.text(x, y, QStringLiteral("甲方按天(24小时)进行对外出租，每天租金不低于"), body);
+    c.blank(x, y, page.dailyPrice + QStringLiteral(" 元，"), body, 14);
+    y += step;
+    x = c.text(24, y, QStringLiteral("每天限"), body);
+    x = c.blank(x, y, page.dailyKm, body, 14);
+    c.text(x, y, QStringLiteral("公里；"), body);
+
+    y += step;
+    x = c.text(18, y, QStringLiteral("3、超出约定里程按"), body);
+    x = c.blank(x, y, page.excessPrice, body, 12);
+    x = c.text(x, y, QStringLiteral("元/公里另外计费；超时按"), body);
+    x = c.blank(x, y, page.overtimePrice, body, 12);
+    c.text(x, y, QStringLiteral("元/小时另外计费；"), body);
+
+    y += step;
+    x = c.text(18, y, QStringLiteral("4、自本协议生效时起三小时后，甲方向乙方收取存车保管费"), body);
+    x = c.blank(x, y, page.storageFee, body, 12);
+    c.text(x, y, QStringLiteral("元/天；"), body);
+
+    y += step;
+    x = c.text(18, y, QStringLiteral("5、乙方同意按以下第"), body);
+    x = c.blank(x, y, page.method, body, 12);
+    c.text(x, y, QStringLiteral("种结算方式结取租金；"), body);
+    y += step;
+    c.text(24, y, QStringLiteral("(1)差价方式；"), body);
+    x = c.text(100, y, QStringLiteral("(2)提取方式，提取比例为"), body);
+    x = c.blank(x, y, page.share2, body, 10);
+    c.text(x, y, QStringLiteral("%；"), body);
+    y += step;
+    x = c.text(24, y, QStringLiteral("(3)差价与提取方式，提取比例为"), body);
+    x = c.blank(x, y, page.share3, body, 10);
+    c.text(x, y, QStringLiteral("%；"), body);
+    c.text(100, y, QStringLiteral("(4)自有车，另行结算；"), body);
+
+    y += step;
+    c.text(18, y, QStringLiteral("6、甲乙双方对本协议无异议，签章或签字后即时生效。"), body);
+
+    y = 246;
+    c.text(20, y, QStringLiteral("甲方代表：(签章)"), body);
+    c.text(112, y, QStringLiteral("乙方代表：(签章)"), body);
+    y += 12;
+    c.text(c.text(20, y, QStringLiteral("签约日期："), body), y, page.date, body);
+    c.text(c.text(112, y, QStringLiteral("签约日期："), body), y, page.date, body);
+}
+
+} // namespace pages
