@@ -168,14 +168,14 @@ void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyT
     c.text(x, y, QStringLiteral("种结算方式结取租金；"), body);
     y += step;
     c.text(24, y, QStringLiteral("(1)差价方式；"), body);
-    x = c.text(100, y, QStringLiteral("(2)提取方式，提取比例为"), body);
+    x = c.text(112, y, QStringLiteral("(2)提取方式，提取比例为"), body);
     x = c.blank(x, y, page.share2, body, 10);
     c.text(x, y, QStringLiteral("%；"), body);
     y += step;
     x = c.text(24, y, QStringLiteral("(3)差价与提取方式，提取比例为"), body);
     x = c.blank(x, y, page.share3, body, 10);
     c.text(x, y, QStringLiteral("%；"), body);
-    c.text(100, y, QStringLiteral("(4)自有车，另行结算；"), body);
+    c.text(112, y, QStringLiteral("(4)自有车，另行结算；"), body);
 
     y += step;
     c.text(18, y, QStringLiteral("6、甲乙双方对本协议无异议，签章或签字后即时生效。"), body);

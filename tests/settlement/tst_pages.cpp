@@ -1,0 +1,200 @@
+#include "appfixture.h"
+#include "ownerterms.h"
+#include "pageprinter.h"
+#include "pages.h"
+#include "registrationpanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+
+namespace {
+
+// The text of a PDF page as pdftotext reads it, with blanks squeezed.
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+    return text;
+}
+
+} // namespace
+
+class TestPages : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        f = std::make_unique<AppFixture>();
+        QTest::mouseClick(f->window->navigation()->item(MainWindow::BusinessGroup, 0), Qt::LeftButton);
+        panel = f->find<RegistrationPanel>("Panel21");
+    }
+    void cleanup() { f.reset(); }
+
+    void consignmentContract_data();
+    void consignmentContract();
+    void printSequence_data();
+    void printSequence();
+    void noPrinterOffersPdf();
+    void toolbarPrintsOnlyForPrintingDesks();
+    void renderingIsFast();
+
+private:
+    void fill(const QString& tail);
+    QString renderPage1(const QString& name);
+    std::unique_ptr<AppFixture> f;
+    RegistrationPanel* panel = nullptr;
+    QTemporaryDir dir;
+};
+
+void TestPages::fill(const QString& tail)
+{
+    f->find<QLineEdit>("Edit18")->setText(tail);
+    f->find<QLineEdit>("Edit17")->setText("王小明");
+    f->find<QLineEdit>("Edit19")->setText("32081119800101001X");
+    f->find<QLineEdit>("Edit12")->setText("0517");
+    f->find<QLineEdit>("Edit21")->setText("83661111");
+    f->find<QLineEdit>("Edit25")->setText("13912345678");
+}
+
+QString TestPages::renderPage1(const QString& name)
+{
+    const QString file = dir.filePath(name + ".pdf");
+    const pages::ConsignmentContract page = panel->contract();
+    const pages::CompanyTexts company = pages::CompanyTexts::from(f->window->settings());
+    QtPagePrinter printer;
+    const QString error = printer.savePdf(file, [&](QPainter& p, double k) {
+        pages::drawConsignmentContract(p, k, company, page);
+    });
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return pdfText(file);
+}
+
+void TestPages::consignmentContract_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("new, hourly allowed, method 2 at 20%")
+        << "new"
+        << QStringList{"青岚汽车租赁有限公司", "车辆代存代租合同书", "合同编号：【存】202403050001", "甲 方：青岚汽车租赁公司",
+                       "乙 方：王小明", "身份证号：32081119800101001X", "固定电话：0517-83661111",
+                       "移动电话：13912345678", "乙方自愿将车牌号为 苏CA12345 的汽车存放在甲方并委托甲方对外有偿",
+                       "1、乙方 允许 甲方按小时(60分钟)进行对外出租，每小时不低于 5 元，", "每小时限 100 公里；",
+                       "2、乙方 不允许 甲方按天(24小时)进行对外出租，每天租金不低于 0 元，", "每天限 0 公里；",
+                       "3、超出约定里程按 0.5 元/公里另外计费；超时按 0 元/小时另外计费；",
+                       "5、乙方同意按以下第 (2) 种结算方式结取租金；", "(2)提取方式，提取比例为 20 %；",
+                       "签约日期：2024-03-05", "本文件为机打合同，除签章或签字外，其他手写无效，特此提醒。"};
+    QTest::newRow("recalled, method 4")
+        << "recall"
+        << QStringList{"乙方自愿将车牌号为 苏CB7 的汽车存放在甲方", "1、乙方 不允许 甲方按小时",
+                       "2、乙方 允许 甲方按天(24小时)进行对外出租，每天租金不低于 10 元，", "每天限 260 公里；",
+                       "第 (4) 种结算方式", "收取存车保管费 20 元/天；"};
+    QTest::newRow("no method ticked") << "none" << QStringList{"5、乙方同意按以下第 X 种结算方式结取租金；"};
+}
+
+void TestPages::consignmentContract()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, expected);
+    OwnerTerms* t = panel->terms();
+    if (mode == "new") {
+        fill("12345");
+        t->box(OwnerTerms::Hourly)->setChecked(true);
+        t->box(OwnerTerms::Excess)->setChecked(true);
+        t->price(OwnerTerms::Excess)->setCurrentIndex(5);
+        t->method(2)->setChecked(true);
+        t->share(1)->setCurrentIndex(20);
+    } else if (mode == "recall") {
+        f->window->database().exec("INSERT INTO cheliangxinxi (车牌号码, 状态, 授权_日租, 日_ItemIndex, 日_km_ItemIndex, "
+                                   "存车, 存车_ItemIndex, 结算方式) VALUES ('苏CB7', 'STOPPING', '是', '1', '10', '是', '2', '4')");
+        panel->prepare();
+        QTest::mouseClick(f->find<QLabel>("Label101"), Qt::LeftButton);
+        QComboBox* recall = f->find<QComboBox>("ComboBox27");
+        recall->setCurrentIndex(0);
+        emit recall->activated(0);
+        f->find<QComboBox>("ComboBox2")->setCurrentIndex(3); // ignored in recall mode
+    }
+    const QString text = renderPage1(mode);
+    QVERIFY2(!text.isEmpty(), "pdftotext gave nothing");
+    for (const QString& e : expected)
+        QVERIFY2(text.contains(e), qPrintable(e + "\n---\n" + text));
+}
+
+void TestPages::printSequence_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("cancel prints nothing") << QList<bool>{false} << 0;
+    QTest::newRow("one copy") << QList<bool>{true, false} << 1;
+    QTest::newRow("two copies") << QList<bool>{true, true} << 2;
+}
+
+void TestPages::printSequence()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, copies);
+    for (bool a : answers)
+        f->dialogs.answers << a;
+    QTest::mouseClick(f->find<QToolButton>("SpeedButton5"), Qt::LeftButton);
+    QCOMPARE(f->printer.printed, copies);
+    QStringList asked = {"打印存车合同吗？（请确定打印机安装正确并有A4纸张！）    "};
+    if (answers.first())
+        asked << "需要打印第二份吗？    ";
+    QCOMPARE(f->dialogs.texts("question"), asked);
+    for (const FakeDialogs::Call& c : f->dialogs.calls)
+        QCOMPARE(c.title, QStringLiteral("提示信息"));
+}
+
+void TestPages::noPrinterOffersPdf()
+{
+    f->printer.failWith = QStringLiteral("本机没有安装打印机");
+    fill("9");
+    f->dialogs.answers << true << true;
+    f->dialogs.files << dir.filePath("contract");
+    panel->Button5Click();
+    QCOMPARE(f->dialogs.texts("question").at(1), QStringLiteral("无法打印：本机没有安装打印机。\n是否将本页保存为PDF文件？    "));
+    QCOMPARE(f->printer.pdfs, QStringList{dir.filePath("contract.pdf")});
+    QVERIFY(pdfText(dir.filePath("contract.pdf")).contains("苏CA9"));
+    QVERIFY(f->dialogs.texts().last().startsWith("已保存为PDF文件："));
+    // No second copy is offered for a page that was not printed.
+    QCOMPARE(f->dialogs.texts("question").size(), 2);
+}
+
+void TestPages::toolbarPrintsOnlyForPrintingDesks()
+{
+    QTest::mouseClick(f->window->navigation()->item(MainWindow::BusinessGroup, 4), Qt::LeftButton);
+    QTest::mouseClick(f->find<QToolButton>("SpeedButton5"), Qt::LeftButton);
+    QVERIFY(f->dialogs.calls.isEmpty());
+    QCOMPARE(f->printer.printed, 0);
+}
+
+void TestPages::renderingIsFast()
+{
+    fill("12345");
+    QImage photo(2592, 1944, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    pages::ConsignmentContract page = panel->contract();
+    page.photo = photo;
+    const pages::CompanyTexts company = pages::CompanyTexts::from(f->window->settings());
+    QtPagePrinter printer;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(printer.savePdf(dir.filePath("fast.pdf"), [&](QPainter& p, double k) {
+        pages::drawConsignmentContract(p, k, company, page);
+    }).isEmpty());
+    qInfo("page 1 with photo: %lld ms", t.elapsed());
+#ifndef RENTALMGR_SANITIZED
+    QVERIFY(t.elapsed() < 200);
+#endif
+}
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
