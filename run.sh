@@ -10,9 +10,5 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 cmake --install build --prefix "$home" >/dev/null
 echo "Installed in $home"
-if [ -x "$home/rentalmgr" ]; then
-  cd "$home"
-  exec ./rentalmgr "$@"
-else
-  echo "The installation is laid out; run $home/data/../dbinit from $home/data to reset tables."
-fi
+cd "$home"
+exec ./rentalmgr "$@"

@@ -157,20 +157,21 @@ void TestRegistration::checks_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("tail") << "Edit18" << "" << "汽车牌号尾数不能为空（数字或字母）！   ";
-    QTest::newRow("licence") << "Edit83" << "" << "汽车行驶证号不能为空！   ";
-    QTest::newRow("engine") << "Edit6" << "" << "汽车发动机号不能为空！   ";
-    QTest::newRow("colour") << "ComboBox24" << "" << "汽车主色必须说明！   ";
-    QTest::newRow("odometer") << "Edit82" << "" << "汽车码表指示数必须记载并不能为空！   ";
-    QTest::newRow("owner") << "Edit17" << "" << "车主姓名需登记！   ";
-    QTest::newRow("sex") << "ComboBox22" << "" << "车主性别需登记！   ";
-    QTest::newRow("id empty") << "Edit19" << "" << "车主身份证号需登记（18或15位）！  ";
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("tail") << "Edit18" << "" << "汽车牌号尾数不能为空（数字或字母）！   " << "Edit18";
+    QTest::newRow("licence") << "Edit83" << "" << "汽车行驶证号不能为空！   " << "Edit83";
+    QTest::newRow("engine") << "Edit6" << "" << "汽车发动机号不能为空！   " << "Edit6";
+    QTest::newRow("colour") << "ComboBox24" << "" << "汽车主色必须说明！   " << "ComboBox24";
+    QTest::newRow("odometer") << "Edit82" << "" << "汽车码表指示数必须记载并不能为空！   " << "Edit82";
+    QTest::newRow("owner") << "Edit17" << "" << "车主姓名需登记！   " << "Edit17";
+    QTest::newRow("sex") << "ComboBox22" << "" << "车主性别需登记！   " << "ComboBox22";
+    QTest::newRow("id empty") << "Edit19" << "" << "车主身份证号需登记（18或15位）！  " << "Edit19";
     QTest::newRow("id 17") << "Edit19" << "32081119800101001"
-                           << "身份证号登记有误(应为18位或15位,现在是17位)，请仔细核对！  ";
-    QTest::newRow("mobile empty") << "Edit25" << "" << "车主必要的联系方式不能为空！   ";
-    QTest::newRow("mobile 10") << "Edit25" << "1391234567" << "手机号登记有误(应为11位,现在是10位)，请仔细核对！   ";
-    QTest::newRow("mobile 12") << "Edit25" << "139123456789" << "手机号登记有误(应为11位,现在是12位)，请仔细核对！   ";
-    QTest::newRow("policy ticked without number") << "CheckBox20" << "" << "保单随车需登记！   ";
+                           << "身份证号登记有误(应为18位或15位,现在是17位)，请仔细核对！  " << "Edit19";
+    QTest::newRow("mobile empty") << "Edit25" << "" << "车主必要的联系方式不能为空！   " << "Edit25";
+    QTest::newRow("mobile 10") << "Edit25" << "1391234567" << "手机号登记有误(应为11位,现在是10位)，请仔细核对！   " << "Edit25";
+    QTest::newRow("mobile 12") << "Edit25" << "139123456789" << "手机号登记有误(应为11位,现在是12位)，请仔细核对！   " << "Edit25";
+    QTest::newRow("policy ticked without number") << "CheckBox20" << "" << "保单随车需登记！   " << "Edit84";
 }
 
 void TestRegistration::checks()
@@ -178,6 +179,9 @@ void TestRegistration::checks()
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(QString, message);
+    QFETCH(QString, focus);
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
     fillValid();
     if (field == "CheckBox20") {
         // Ticking with an empty number is refused at once; force the state.
@@ -196,6 +200,8 @@ void TestRegistration::checks()
     QCOMPARE(f->install.count("cheliangxinxi"), 0);
     QCOMPARE(f->install.count("cunquchejilu"), 0);
     QCOMPARE(e("Edit17")->text().isEmpty(), field == "Edit17");
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
 }
 
 void TestRegistration::rentalWayRequired()
