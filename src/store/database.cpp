@@ -125,18 +125,26 @@ Status Database::create(const QString& path, const QString& key)
     return s;
 }
 
-Status Database::exec(const QString& sql, const QVariantList& params)
+// Prepares a statement and binds its parameters.
+Status Database::prepare(const QString& sql, const QVariantList& params, sqlite3_stmt** stmt)
 {
     if (!db_)
         return Status::failure(QStringLiteral("数据库未打开"));
-    Stmt st;
     const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st.s, nullptr);
+    const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), stmt, nullptr);
     if (rc != SQLITE_OK)
         return Status::failure(describe(db_, rc));
     for (int i = 0; i < params.size(); ++i)
-        bindValue(st.s, i + 1, params[i]);
-    rc = sqlite3_step(st.s);
+        bindValue(*stmt, i + 1, params[i]);
+    return {};
+}
+
+Status Database::exec(const QString& sql, const QVariantList& params)
+{
+    Stmt st;
+    if (Status s = prepare(sql, params, &st.s); !s)
+        return s;
+    int rc = sqlite3_step(st.s);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st.s);
     if (rc != SQLITE_DONE)
@@ -147,16 +155,10 @@ Status Database::exec(const QString& sql, const QVariantList& params)
 Status Database::scalar(const QString& sql, const QVariantList& params, QVariant* out)
 {
     *out = QVariant();
-    if (!db_)
-        return Status::failure(QStringLiteral("数据库未打开"));
     Stmt st;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st.s, nullptr);
-    if (rc != SQLITE_OK)
-        return Status::failure(describe(db_, rc));
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(st.s, i + 1, params[i]);
-    rc = sqlite3_step(st.s);
+    if (Status s = prepare(sql, params, &st.s); !s)
+        return s;
+    const int rc = sqlite3_step(st.s);
     if (rc == SQLITE_ROW) {
         switch (sqlite3_column_type(st.s, 0)) {
         case SQLITE_NULL: break;

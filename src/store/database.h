@@ -5,6 +5,7 @@
 #include <QVariant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace store {
 
@@ -59,6 +60,7 @@ public:
 private:
     friend class Transaction;
     Status openRaw(const QString& path, const QString& key, int flags);
+    Status prepare(const QString& sql, const QVariantList& params, sqlite3_stmt** stmt);
 
     sqlite3* db_ = nullptr;
     QString path_;

@@ -78,7 +78,7 @@ private:
 void TestRegistration::init()
 {
     f = std::make_unique<AppFixture>();
-    QTest::mouseClick(f->window->navigation()->item(MainWindow::BusinessGroup, 0), Qt::LeftButton);
+    f->openBusiness(0);
     panel = w<RegistrationPanel>("Panel21");
 }
 

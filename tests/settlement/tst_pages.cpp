@@ -33,7 +33,7 @@ private slots:
     void init()
     {
         f = std::make_unique<AppFixture>();
-        QTest::mouseClick(f->window->navigation()->item(MainWindow::BusinessGroup, 0), Qt::LeftButton);
+        f->openBusiness(0);
         panel = f->find<RegistrationPanel>("Panel21");
     }
     void cleanup() { f.reset(); }

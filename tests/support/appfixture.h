@@ -38,4 +38,10 @@ struct AppFixture {
     }
 
     template <typename T> T* find(const QString& name) const { return window->findChild<T*>(name); }
+
+    // Opens a desk of "租车业务" by its navigation item, as the operator does.
+    void openBusiness(int item)
+    {
+        QTest::mouseClick(window->navigation()->item(MainWindow::BusinessGroup, item), Qt::LeftButton);
+    }
 };
