@@ -14,6 +14,8 @@
 #include "vehicledictionaries.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -111,6 +113,9 @@ QLineEdit* RegistrationPanel::edit(const char* name, Keys keys, int maxLength)
     e->setObjectName(QString::fromLatin1(name));
     if (maxLength > 0)
         e->setMaxLength(maxLength);
+    // Filtered fields take keys only, never composed input.
+    if (keys != Keys::Free)
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
     keys_.insert(e, keys);
     e->installEventFilter(this);
     return e;
@@ -491,10 +496,14 @@ bool RegistrationPanel::eventFilter(QObject* watched, QEvent* event)
         if (watched == sex_ || watched == recall_)
             return true;
         break;
-    case QEvent::FocusOut:
-        if (watched == tail_)
+    case QEvent::FocusOut: {
+        // Leaving the field for another field of the window; a message box
+        // or a popup taking the focus is not leaving it.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == tail_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             Edit18Exit();
         break;
+    }
     case QEvent::MouseButtonRelease:
         if (watched == plateLabel_)
             Label101Click();
@@ -523,6 +532,9 @@ bool RegistrationPanel::eventFilter(QObject* watched, QEvent* event)
 
 bool RegistrationPanel::plateStateMessage(const QString& plate)
 {
+    if (checkingPlate_)
+        return true;
+    const QScopedValueRollback<bool> busy(checkingPlate_, true);
     store::Query& q = *c_.general;
     store::Select sel;
     sel.table = QStringLiteral("cheliangxinxi");

@@ -118,4 +118,5 @@ private:
     QString vehicleMarker_;      // Edit81
     QString ownerMarker_;        // Edit87
     QString storedState_;        // Edit98
+    bool checkingPlate_ = false;
 };

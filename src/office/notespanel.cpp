@@ -3,7 +3,7 @@
 #include "dialogs.h"
 #include "query.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -101,8 +101,13 @@ void NotesPanel::MemoEnter()
 
 bool NotesPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == memo_ && event->type() == QEvent::FocusIn)
-        MemoEnter();
+    // Entering the text area from another field; the window or a message
+    // box giving the focus back is no new entry.
+    if (watched == memo_ && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            MemoEnter();
+    }
     return DeskPanel::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -369,7 +370,12 @@ void TestRegistration::storedPlateRefused()
     // Leaving the tail field.
     e("Edit18")->setText("777");
     e("Edit17")->setText("留着");
-    panel->Edit18Exit();
+    // A message box taking the focus is not leaving the field.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(e("Edit18"), &away);
+    QVERIFY(f->dialogs.calls.isEmpty());
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e("Edit18"), &leave);
     QCOMPARE(f->dialogs.texts(), QStringList{message});
     QCOMPARE(e("Edit18")->text(), QString());
     QCOMPARE(c("ComboBox2")->currentIndex(), -1);
