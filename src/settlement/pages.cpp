@@ -130,25 +130,24 @@ void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyT
     y += step;
     c.text(10, y, QStringLiteral("求，经甲乙双方友好协商，达成如下协议并承诺共同遵守："), body);
 
-    y += step + 2;
-    x = c.text(18, y, QStringLiteral("1、乙方"), body);
-    x = c.blank(x, y, page.hourly, body, 16);
-    x = c.text(x, y, QStringLiteral("甲方按小时(60分钟)进行对外出租，每小时不低于"), body);
-    c.blank(x, y, page.hourlyPrice + QStringLiteral(" 元，"), body, 14);
-    y += step;
-    x = c.text(24, y, QStringLiteral("每小时限"), body);
-    x = c.blank(x, y, page.hourlyKm, body, 14);
-    c.text(x, y, QStringLiteral("公里；"), body);
-
-    y += step;
-    x = c.text(18, y, QStringLiteral("2、乙方"), body);
-    x = c.blank(x, y, page.daily, body, 16);
-    x = c.text(x, y, QStringLiteral("甲方按天(24小时)进行对外出租，每天租金不低于"), body);
-    c.blank(x, y, page.dailyPrice + QStringLiteral(" 元，"), body, 14);
-    y += step;
-    x = c.text(24, y, QStringLiteral("每天限"), body);
-    x = c.blank(x, y, page.dailyKm, body, 14);
-    c.text(x, y, QStringLiteral("公里；"), body);
+    // Clauses 1 and 2: renting allowed or not, minimum price, distance limit.
+    const auto renting = [&](const QString& number, const QString& allowed, const QString& terms,
+                             const QString& price, const QString& limitCaption, const QString& km) {
+        y += step;
+        double at = c.text(18, y, number + QStringLiteral("、乙方"), body);
+        at = c.blank(at, y, allowed, body, 16);
+        at = c.text(at, y, terms, body);
+        c.blank(at, y, price + QStringLiteral(" 元，"), body, 14);
+        y += step;
+        at = c.text(24, y, limitCaption, body);
+        at = c.blank(at, y, km, body, 14);
+        c.text(at, y, QStringLiteral("公里；"), body);
+    };
+    y += 2;
+    renting(QStringLiteral("1"), page.hourly, QStringLiteral("甲方按小时(60分钟)进行对外出租，每小时不低于"),
+            page.hourlyPrice, QStringLiteral("每小时限"), page.hourlyKm);
+    renting(QStringLiteral("2"), page.daily, QStringLiteral("甲方按天(24小时)进行对外出租，每天租金不低于"),
+            page.dailyPrice, QStringLiteral("每天限"), page.dailyKm);
 
     y += step;
     x = c.text(18, y, QStringLiteral("3、超出约定里程按"), body);
