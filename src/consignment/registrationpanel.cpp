@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -360,11 +361,24 @@ void RegistrationPanel::clearHiddenFields()
 
 void RegistrationPanel::showPlaceholders()
 {
-    for (PhotoSlot* s : vehiclePhotos_)
-        s->setBytes(c_.placeholders->vehicle());
-    for (PhotoSlot* s : thumbnails_)
-        s->setBytes(c_.placeholders->vehicle());
-    ownerPhoto_->setBytes(c_.placeholders->person());
+    // A placeholder file that cannot be decoded is reported once per
+    // command (the panel reset and the desk's reset both load them); the
+    // slots keep what they showed.
+    QString error;
+    QStringList broken;
+    bool ok = true;
+    for (PhotoSlot* s : vehiclePhotos_ + thumbnails_)
+        ok = s->setBytes(c_.placeholders->vehicle(), &error) && ok;
+    if (!ok)
+        broken << QStringLiteral("无法显示图片 data/sys000.jpg：%1").arg(error);
+    if (!ownerPhoto_->setBytes(c_.placeholders->person(), &error))
+        broken << QStringLiteral("无法显示图片 data/sys001.jpg：%1").arg(error);
+    if (broken.isEmpty() || placeholderReported_)
+        return;
+    placeholderReported_ = true;
+    QTimer::singleShot(0, this, [this] { placeholderReported_ = false; });
+    for (const QString& text : broken)
+        warn(text);
 }
 
 bool RegistrationPanel::recallMode() const { return save_->text() != QStringLiteral("保存"); }

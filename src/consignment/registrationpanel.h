@@ -119,4 +119,5 @@ private:
     QString ownerMarker_;        // Edit87
     QString storedState_;        // Edit98
     bool checkingPlate_ = false;
+    bool placeholderReported_ = false;
 };

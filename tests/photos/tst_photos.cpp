@@ -43,6 +43,7 @@ private slots:
     void exportNames_data();
     void exportNames();
     void zoomWindow();
+    void damagedPlaceholderIsReported();
 
 private:
     PhotoSlot* slot(const char* name) { return f->find<PhotoSlot>(QString::fromLatin1(name)); }
@@ -194,6 +195,23 @@ void TestPhotos::zoomWindow()
     QVERIFY(seen);
     QVERIFY(!f->window->zoomWindow()->isVisible());
     QVERIFY(!f->window->zoomWindow()->stretched()); // the mode is kept
+}
+
+void TestPhotos::damagedPlaceholderIsReported()
+{
+    f.reset();
+    AppFixture broken(false);
+    QFile person(broken.install.dataPath() + "/sys001.jpg");
+    QVERIFY(person.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    person.write("damaged");
+    person.close();
+    QVERIFY(broken.window->startUp());
+    broken.openBusiness(0);
+    QCOMPARE(broken.dialogs.texts().size(), 1);
+    QVERIFY(broken.dialogs.texts().first().startsWith("无法显示图片 data/sys001.jpg"));
+    // The vehicle slots still show their placeholder.
+    QCOMPARE(broken.window->findChild<PhotoSlot*>("Image2")->jpegBytes(),
+             photos::Placeholders(broken.install.dataPath()).vehicle());
 }
 
 QTEST_MAIN(TestPhotos)
