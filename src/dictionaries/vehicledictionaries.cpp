@@ -319,11 +319,12 @@ VehicleDictionaries::Added VehicleDictionaries::addPlain(const Plain& d)
 
 void VehicleDictionaries::addRegion()
 {
-    addPlain(regionDict());
+    const Added result = addPlain(regionDict());
     // The box acts as a button: unticked in every outcome.
     const QSignalBlocker block(f_.regionAdd);
     f_.regionAdd->setChecked(false);
-    f_.region->setFocus();
+    if (result != Added::Cancelled)
+        f_.region->setFocus();
 }
 
 void VehicleDictionaries::addType()
