@@ -105,7 +105,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     connect(timer3_, &QTimer::timeout, this, &MainWindow::Timer3Timer);
     connect(timerIco_, &QTimer::timeout, this, &MainWindow::Timer_icoTimer);
 
-    music_ = new BackgroundMusic(s_.player, QDir(root_).filePath(QStringLiteral("Music")), this);
+    music_ = new BackgroundMusic(s_.player, installation::findFile(root_, QStringLiteral("Music")), this);
     connect(music_, &BackgroundMusic::trackChanged, this, &MainWindow::showTrack);
     connect(timer1_, &QTimer::timeout, music_, &BackgroundMusic::Timer1Timer);
     connect(music_, &BackgroundMusic::switched, this, &MainWindow::setMusicChecks);
@@ -123,8 +123,19 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     });
     pictures_ = std::make_unique<BackgroundPictures>(installation::findFile(root_, QStringLiteral("picture")),
                                        dataFile(QStringLiteral("Temp.jpg")));
-    connect(s_.player, &MediaPlayer::errorOccurred, this,
-            [this](const QString& text) { s_.dialogs->message(kTitle, text); });
+    // A track that cannot be played is reported once; the track timer waits
+    // while the message is shown instead of stacking more messages.
+    connect(s_.player, &MediaPlayer::errorOccurred, this, [this](const QString& text) {
+        if (playerErrorShown_)
+            return;
+        playerErrorShown_ = true;
+        const bool running = timer1_->isActive();
+        timer1_->stop();
+        s_.dialogs->message(kTitle, text);
+        if (running && !shutDown_)
+            timer1_->start();
+        playerErrorShown_ = false;
+    });
 
     buildMenus();
     buildToolbars();

@@ -139,6 +139,7 @@ private:
     store::Settings settings_;
     store::Database db_;
     bool shutDown_ = false;
+    bool playerErrorShown_ = false;
 
     NavigationBar* nav_ = nullptr;
     QComboBox* header_ = nullptr;
