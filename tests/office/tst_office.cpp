@@ -38,6 +38,7 @@ private slots:
     void deletingLastTrack();
     void pictureClickReplacesTemp();
     void deletingOnlyPictureKeepsIt();
+    void unplayableTrackReportedOnce();
     void launchers_data();
     void launchers();
 
@@ -247,6 +248,13 @@ void TestOffice::deletingOnlyPictureKeepsIt()
     QVERIFY(!QFile::exists(pics.filePath(all[0])));
     QCOMPARE(f->window->background()->picture(), onScreen);
     QCOMPARE(hashOf(f->install.dataPath() + "/Temp.jpg"), shown);
+}
+
+void TestOffice::unplayableTrackReportedOnce()
+{
+    emit f->player.errorOccurred(QStringLiteral("无法播放：坏.mp3"));
+    QCOMPARE(f->dialogs.texts(), QStringList{QStringLiteral("无法播放：坏.mp3")});
+    QVERIFY(f->window->timer("Timer1")->isActive());
 }
 
 void TestOffice::launchers_data()
