@@ -24,7 +24,6 @@ struct DeskContext {
     photos::Placeholders* placeholders = nullptr;
     ZoomWindow* zoom = nullptr;
     PagePrinter* printer = nullptr;
-    QString root;                        // installation folder
 };
 
 class DeskPanel : public QWidget {

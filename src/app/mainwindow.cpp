@@ -169,7 +169,6 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     context.placeholders = placeholders_.get();
     context.zoom = zoom_;
     context.printer = s_.printer;
-    context.root = root_;
     installDesk(new RegistrationPanel(context));
 
     qApp->installEventFilter(this);

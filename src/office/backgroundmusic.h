@@ -16,7 +16,6 @@ public:
     // Every file of the folder whose lower-case name contains ".mp3".
     void loadPlayList();
     const QStringList& playList() const { return playList_; }
-    void setPlayList(const QStringList& list) { playList_ = list; }
     QString current() const { return current_; }
     const QString& folder() const { return folder_; }
     bool looping() const { return looping_; }

@@ -61,6 +61,12 @@ public:
         p_.drawLine(QPointF(x * k_, (y + 1) * k_), QPointF((x + w) * k_, (y + 1) * k_));
         return x + w;
     }
+    // Fixed text, a blank, fixed text; returns the x after the line.
+    double line(double x, double y, const QString& before, const QString& value, const QString& after,
+                const QFont& f, double minWidth)
+    {
+        return text(blank(text(x, y, before, f), y, value, f, minWidth), y, after, f);
+    }
     void rule(double y, double left = 10, double right = 200, double thickness = 0.3)
     {
         p_.setPen(QPen(Qt::black, thickness * k_));
@@ -122,9 +128,8 @@ void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyT
 
     double y = 112;
     const double step = 9;
-    double x = c.text(18, y, QStringLiteral("乙方自愿将车牌号为"), body);
-    x = c.blank(x, y, page.plate, body, 30);
-    c.text(x, y, QStringLiteral("的汽车存放在甲方并委托甲方对外有偿"), body);
+    c.line(18, y, QStringLiteral("乙方自愿将车牌号为"), page.plate, QStringLiteral("的汽车存放在甲方并委托甲方对外有偿"),
+           body, 30);
     y += step;
     c.text(10, y, QStringLiteral("租借以谋取租金；甲方自愿接受乙方委托并承诺最大程度满足乙方对租金的要"), body);
     y += step;
@@ -134,14 +139,10 @@ void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyT
     const auto renting = [&](const QString& number, const QString& allowed, const QString& terms,
                              const QString& price, const QString& limitCaption, const QString& km) {
         y += step;
-        double at = c.text(18, y, number + QStringLiteral("、乙方"), body);
-        at = c.blank(at, y, allowed, body, 16);
-        at = c.text(at, y, terms, body);
+        const double at = c.line(18, y, number + QStringLiteral("、乙方"), allowed, terms, body, 16);
         c.blank(at, y, price + QStringLiteral(" 元，"), body, 14);
         y += step;
-        at = c.text(24, y, limitCaption, body);
-        at = c.blank(at, y, km, body, 14);
-        c.text(at, y, QStringLiteral("公里；"), body);
+        c.line(24, y, limitCaption, km, QStringLiteral("公里；"), body, 14);
     };
     y += 2;
     renting(QStringLiteral("1"), page.hourly, QStringLiteral("甲方按小时(60分钟)进行对外出租，每小时不低于"),
@@ -150,30 +151,21 @@ void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyT
             page.dailyPrice, QStringLiteral("每天限"), page.dailyKm);
 
     y += step;
-    x = c.text(18, y, QStringLiteral("3、超出约定里程按"), body);
-    x = c.blank(x, y, page.excessPrice, body, 12);
-    x = c.text(x, y, QStringLiteral("元/公里另外计费；超时按"), body);
-    x = c.blank(x, y, page.overtimePrice, body, 12);
-    c.text(x, y, QStringLiteral("元/小时另外计费；"), body);
+    const double x = c.line(18, y, QStringLiteral("3、超出约定里程按"), page.excessPrice,
+                            QStringLiteral("元/公里另外计费；超时按"), body, 12);
+    c.line(x, y, QString(), page.overtimePrice, QStringLiteral("元/小时另外计费；"), body, 12);
 
     y += step;
-    x = c.text(18, y, QStringLiteral("4、自本协议生效时起三小时后，甲方向乙方收取存车保管费"), body);
-    x = c.blank(x, y, page.storageFee, body, 12);
-    c.text(x, y, QStringLiteral("元/天；"), body);
+    c.line(18, y, QStringLiteral("4、自本协议生效时起三小时后，甲方向乙方收取存车保管费"), page.storageFee,
+           QStringLiteral("元/天；"), body, 12);
 
     y += step;
-    x = c.text(18, y, QStringLiteral("5、乙方同意按以下第"), body);
-    x = c.blank(x, y, page.method, body, 12);
-    c.text(x, y, QStringLiteral("种结算方式结取租金；"), body);
+    c.line(18, y, QStringLiteral("5、乙方同意按以下第"), page.method, QStringLiteral("种结算方式结取租金；"), body, 12);
     y += step;
     c.text(24, y, QStringLiteral("(1)差价方式；"), body);
-    x = c.text(112, y, QStringLiteral("(2)提取方式，提取比例为"), body);
-    x = c.blank(x, y, page.share2, body, 10);
-    c.text(x, y, QStringLiteral("%；"), body);
+    c.line(112, y, QStringLiteral("(2)提取方式，提取比例为"), page.share2, QStringLiteral("%；"), body, 10);
     y += step;
-    x = c.text(24, y, QStringLiteral("(3)差价与提取方式，提取比例为"), body);
-    x = c.blank(x, y, page.share3, body, 10);
-    c.text(x, y, QStringLiteral("%；"), body);
+    c.line(24, y, QStringLiteral("(3)差价与提取方式，提取比例为"), page.share3, QStringLiteral("%；"), body, 10);
     c.text(112, y, QStringLiteral("(4)自有车，另行结算；"), body);
 
     y += step;

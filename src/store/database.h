@@ -54,9 +54,6 @@ public:
     sqlite3* handle() const { return db_; }
     QString lastError() const;
 
-    // Nesting depth of open transactions (savepoints).
-    int transactionDepth() const { return depth_; }
-
 private:
     friend class Transaction;
     Status openRaw(const QString& path, const QString& key, int flags);

@@ -206,7 +206,6 @@ void Query::setPos(int pos)
 
 void Query::first() { setPos(0); }
 void Query::next() { if (pos_ < rowCount()) setPos(pos_ + 1); }
-void Query::prior() { if (pos_ > 0) setPos(pos_ - 1); }
 void Query::last() { setPos(qMax(0, rowCount() - 1)); }
 void Query::moveTo(int row) { setPos(qBound(0, row, qMax(0, rowCount() - 1))); }
 
@@ -218,13 +217,6 @@ QVariant Query::value(const QString& column) const
     if (it == index_.constEnd() || eof())
         return {};
     return rows_[pos_][*it];
-}
-
-QVariant Query::valueAt(int row, int column) const
-{
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size())
-        return {};
-    return rows_[row][column];
 }
 
 QString Query::text(const QString& column) const

@@ -65,7 +65,6 @@ public:
     int position() const { return pos_; }
     void first();
     void next();
-    void prior();
     void last();
     void moveTo(int row);
     bool eof() const { return pos_ >= rowCount(); }
@@ -78,7 +77,6 @@ public:
     bool isNull(const QString& column) const;
     QByteArray blob(const QString& column) const;
     QVariant value(const QString& column) const;
-    QVariant valueAt(int row, int column) const;
     // The first column of every row, for filling a list.
     QStringList firstColumn() const;
 

@@ -79,8 +79,7 @@ private:
 void TestRegistration::init()
 {
     f = std::make_unique<AppFixture>();
-    f->openBusiness(0);
-    panel = w<RegistrationPanel>("Panel21");
+    panel = f->openRegistration();
 }
 
 void TestRegistration::fillValid(const QString& tail)

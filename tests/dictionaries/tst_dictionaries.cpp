@@ -13,8 +13,7 @@ private slots:
     void init()
     {
         f = std::make_unique<AppFixture>();
-        f->openBusiness(0);
-        panel = f->find<RegistrationPanel>("Panel21");
+        panel = f->openRegistration();
     }
     void cleanup() { f.reset(); }
 

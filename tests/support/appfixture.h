@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "navbar.h"
 #include "query.h"
+#include "registrationpanel.h"
 #include "tempinstall.h"
 
 #include <QMenu>
@@ -43,5 +44,12 @@ struct AppFixture {
     void openBusiness(int item)
     {
         QTest::mouseClick(window->navigation()->item(MainWindow::BusinessGroup, item), Qt::LeftButton);
+    }
+
+    // Opens "存车登记" and returns its desk.
+    RegistrationPanel* openRegistration()
+    {
+        openBusiness(0);
+        return find<RegistrationPanel>(QStringLiteral("Panel21"));
     }
 };
