@@ -16,6 +16,12 @@
 #include "panelreset.h"
 #include "photocommands.h"
 #include "registrationpanel.h"
+#include "rentaldesk.h"
+#include "returndesk.h"
+#include "settlementdesk.h"
+#include "querydesk.h"
+#include "duealarms.h"
+#include "videomonitor.h"
 #include "query.h"
 #include "shell.h"
 
@@ -170,6 +176,12 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     context.zoom = zoom_;
     context.printer = s_.printer;
     installDesk(new RegistrationPanel(context));
+    installDesk(new RentalDesk(context));
+    installDesk(new ReturnDesk(context));
+    installDesk(new SettlementDesk(context));
+    installDesk(new QueryDesk(context));
+    alarms_ = new DueAlarms(context, this);
+    video_ = new VideoMonitor(context, this);
 
     qApp->installEventFilter(this);
 }
@@ -386,6 +398,9 @@ void MainWindow::installDesk(DeskPanel* desk)
             panels_[i] = desk;
             connect(desk, &DeskPanel::thumbnailCounterReset, this,
                     [this] { thumbnailCounter_ = QStringLiteral("0"); });
+            connect(desk, &DeskPanel::alarmsChanged, this, [this] { alarms_->RebuildAlarms(); });
+            connect(desk, &DeskPanel::statusTextRequested, this, &MainWindow::setStatusText);
+            connect(desk, &DeskPanel::headerRequested, this, &MainWindow::setHeader);
         }
         markers_ = findChildren<RequiredMarker*>();
         return;

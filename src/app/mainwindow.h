@@ -15,6 +15,8 @@ class BackgroundPictures;
 class BackgroundPicture;
 class Clock;
 class DeskPanel;
+class DueAlarms;
+class VideoMonitor;
 class Dialogs;
 class LockDialog;
 class MediaPlayer;
@@ -78,6 +80,8 @@ public:
     BackgroundPictures* pictures() const { return pictures_.get(); }
     BackgroundPicture* background() const { return background_; }
     DeskPanel* panel(const QString& name) const;
+    DueAlarms* alarms() const { return alarms_; }
+    VideoMonitor* video() const { return video_; }
     // Places a desk in the client area in place of its empty panel.
     void installDesk(DeskPanel* desk);
 
@@ -169,6 +173,8 @@ private:
     std::unique_ptr<photos::Placeholders> placeholders_;
     QWidget* lockCover_ = nullptr;
 
+    DueAlarms* alarms_ = nullptr;
+    VideoMonitor* video_ = nullptr;
     BackgroundMusic* music_ = nullptr;
     std::unique_ptr<BackgroundPictures> pictures_;
     bool musicOnChecked_ = true;

@@ -1,7 +1,7 @@
 #include "pages.h"
+#include "pagecanvas.h"
 #include "settings.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 namespace pages {
@@ -19,89 +19,6 @@ CompanyTexts CompanyTexts::from(const store::Settings& s)
     return c;
 }
 
-namespace {
-
-// Places texts at millimetre positions on the page.
-class Canvas {
-public:
-    Canvas(QPainter& p, double k) : p_(p), k_(k) {}
-
-    QFont font(double points, bool bold = false) const
-    {
-        QFont f(QStringLiteral("宋体"));
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        return f;
-    }
-    // Width of a text in millimetres.
-    double width(const QString& text, const QFont& f) const
-    {
-        return QFontMetricsF(f, p_.device()).horizontalAdvance(text) / k_;
-    }
-    // Text with its baseline at (x, y) mm; returns the x after it.
-    double text(double x, double y, const QString& s, const QFont& f)
-    {
-        p_.setFont(f);
-        p_.setPen(Qt::black);
-        p_.drawText(QPointF(x * k_, y * k_), s);
-        return x + width(s, f);
-    }
-    void centred(double y, const QString& s, const QFont& f, double left = 10, double right = 200)
-    {
-        text(left + (right - left - width(s, f)) / 2, y, s, f);
-    }
-    void rightAligned(double right, double y, const QString& s, const QFont& f) { text(right - width(s, f), y, s, f); }
-    // A blank: the value centred over a gap at least minWidth mm wide,
-    // underlined; returns the x after the gap.
-    double blank(double x, double y, const QString& value, const QFont& f, double minWidth)
-    {
-        const double w = qMax(minWidth, width(value, f) + 2);
-        text(x + (w - width(value, f)) / 2, y, value, f);
-        p_.setPen(QPen(Qt::black, 0.2 * k_));
-        p_.drawLine(QPointF(x * k_, (y + 1) * k_), QPointF((x + w) * k_, (y + 1) * k_));
-        return x + w;
-    }
-    // Fixed text, a blank, fixed text; returns the x after the line.
-    double line(double x, double y, const QString& before, const QString& value, const QString& after,
-                const QFont& f, double minWidth)
-    {
-        return text(blank(text(x, y, before, f), y, value, f, minWidth), y, after, f);
-    }
-    void rule(double y, double left = 10, double right = 200, double thickness = 0.3)
-    {
-        p_.setPen(QPen(Qt::black, thickness * k_));
-        p_.drawLine(QPointF(left * k_, y * k_), QPointF(right * k_, y * k_));
-    }
-    void picture(const QRectF& mm, const QImage& image)
-    {
-        const QRectF r(mm.x() * k_, mm.y() * k_, mm.width() * k_, mm.height() * k_);
-        if (!image.isNull())
-            p_.drawImage(r, image);
-        p_.setPen(QPen(Qt::black, 0.3 * k_));
-        p_.setBrush(Qt::NoBrush);
-        p_.drawRect(r);
-    }
-
-private:
-    QPainter& p_;
-    double k_;
-};
-
-// Heading, credit line and title common to every page; with a picture box
-// at the top right on the contracts.
-void frame(Canvas& c, const CompanyTexts& company, const QString& title, bool pictureBox, const QImage& picture,
-           const QString& smallPrint)
-{
-    c.text(10, 22, company.fullName, c.font(22, true));
-    c.text(10, 30, company.credit, c.font(8));
-    if (pictureBox)
-        c.picture(QRectF(157, 10, 43, 32), picture);
-    c.centred(52, title, c.font(18, true));
-    c.rule(272, 10, 200, 0.2);
-    c.text(10, 278, smallPrint, c.font(8));
-}
-
-} // namespace
 
 void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyTexts& company,
                              const ConsignmentContract& page)

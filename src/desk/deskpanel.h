@@ -47,4 +47,12 @@ signals:
     // The desk's command asks the main window to set the thumbnail counter
     // back to "0".
     void thumbnailCounterReset();
+    // The desk wrote or closed rentals: the main window rebuilds the
+    // due-return alarms.
+    void alarmsChanged();
+    // The desk asks the main window to show a text in a status-bar pane
+    // (0..4), e.g. the row count of a query in pane 3.
+    void statusTextRequested(int pane, const QString& text);
+    // The desk borrows the header field of the second toolbar.
+    void headerRequested(const QString& text);
 };

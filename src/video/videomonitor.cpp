@@ -1,0 +1,3 @@
+#include "videomonitor.h"
+
+VideoMonitor::VideoMonitor(const DeskContext& context, QObject* parent) : QObject(parent), c_(context) {}
