@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+#include "backupcommands.h"
+#include "pageprinter.h"
 #include "aboutdialog.h"
 #include "background.h"
 #include "backgroundmusic.h"
@@ -222,6 +224,9 @@ void MainWindow::buildMenus()
     add(pictures, "pictureDelete", QStringLiteral("删除当前图片"));
     system->addSeparator();
     add(system, "snapshots", QStringLiteral("开/关抓拍"));
+    system->addSeparator();
+    add(system, "backupNow", QStringLiteral("备份数据库"));
+    add(system, "restore", QStringLiteral("恢复数据库"));
     system->addSeparator();
     add(system, "reset", QStringLiteral("系统初始化"))->setEnabled(false);
     system->addSeparator();
@@ -532,6 +537,7 @@ bool MainWindow::startUp()
 
     for (DeskPanel* p : panels_)
         p->clearHiddenFields();
+    setUpBackups(data);
 
     QString error;
     const QImage picture = loadPicture(installation::findFile(data, QStringLiteral("Temp.jpg")), &error);
@@ -554,6 +560,32 @@ bool MainWindow::startUp()
     music_->playRandom();
     timer1_->start();
     return true;
+}
+
+void MainWindow::setUpBackups(const QString& data)
+{
+    printing::setArchiveFolder(QDir(data).filePath(QStringLiteral("archive")));
+    if (backups_)
+        return;
+    backups_ = new BackupCommands(
+        &db_, &settings_, s_.dialogs, s_.clock, data,
+        [this] {
+            HideAllPanels();
+            ResetPanels();
+            db_.close();
+        },
+        [this, live = db_.path()] {
+            if (!db_.open(live, settings_.databasePassword()))
+                return false;
+            alarms_->RebuildAlarms();
+            setHeader(QStringLiteral("租车业务"));
+            return true;
+        },
+        this);
+    connect(action("backupNow"), &QAction::triggered, backups_, &BackupCommands::backupNow);
+    connect(action("restore"), &QAction::triggered, backups_, &BackupCommands::restore);
+    // The day's copy is made once the window is up.
+    QTimer::singleShot(0, backups_, &BackupCommands::dailyBackup);
 }
 
 void MainWindow::N20Click()

@@ -14,6 +14,7 @@ class BackgroundMusic;
 class BackgroundPictures;
 class BackgroundPicture;
 class Clock;
+class BackupCommands;
 class DeskPanel;
 class DueAlarms;
 class VideoMonitor;
@@ -82,6 +83,7 @@ public:
     DeskPanel* panel(const QString& name) const;
     DueAlarms* alarms() const { return alarms_; }
     VideoMonitor* video() const { return video_; }
+    BackupCommands* backups() const { return backups_; }
     // Places a desk in the client area in place of its empty panel.
     void installDesk(DeskPanel* desk);
 
@@ -127,6 +129,7 @@ private:
     void buildStatusBar();
     void buildTray();
     void setHeader(const QString& text);
+    void setUpBackups(const QString& dataFolder);
     void setStatusText(int pane, const QString& text);
     void setStatusWidths(int first, int second);
     void showTrack(const QString& name);
@@ -174,6 +177,7 @@ private:
     QWidget* lockCover_ = nullptr;
 
     DueAlarms* alarms_ = nullptr;
+    BackupCommands* backups_ = nullptr;
     VideoMonitor* video_ = nullptr;
     BackgroundMusic* music_ = nullptr;
     std::unique_ptr<BackgroundPictures> pictures_;

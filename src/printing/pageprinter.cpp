@@ -2,6 +2,10 @@
 #include "dialogs.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -45,6 +49,22 @@ namespace printing {
 
 namespace {
 
+QString& archiveRoot()
+{
+    static QString root;
+    return root;
+}
+
+// Keeps file names to what every file system takes.
+QString safeName(QString name)
+{
+    static const QString bad = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& ch : name)
+        if (bad.contains(ch) || ch.unicode() < 32)
+            ch = QLatin1Char('_');
+    return name.trimmed();
+}
+
 const QString kTitle = QStringLiteral("提示信息");
 
 // One copy; false when nothing could be printed (the operator was told and
@@ -70,11 +90,69 @@ bool printOnce(Dialogs* dialogs, PagePrinter* printer, const QString& pdfName, c
 
 } // namespace
 
+void setArchiveFolder(const QString& folder) { archiveRoot() = folder; }
+QString archiveFolder() { return archiveRoot(); }
+
+QString archivePath(const QString& name, const QDate& date)
+{
+    return QDir(archiveRoot()).filePath(QStringLiteral("%1/%2/%3.pdf")
+                                            .arg(date.year(), 4, 10, QLatin1Char('0'))
+                                            .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                            .arg(safeName(name)));
+}
+
+QString archivePage(const QString& name, const DrawPage& draw)
+{
+    if (archiveRoot().isEmpty())
+        return {};
+    const QString target = archivePath(name, QDate::currentDate());
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return QStringLiteral("无法建立存档文件夹 %1").arg(QFileInfo(target).absolutePath());
+    // Drawn into a staged file and renamed into place, so an archive file is
+    // either the whole page or absent.
+    const QString staged = target + QStringLiteral(".part");
+    QFile::remove(staged);
+    QString error = QtPagePrinter().savePdf(staged, draw);
+    if (error.isEmpty() && QFileInfo(staged).size() == 0)
+        error = QStringLiteral("写入失败");
+    if (error.isEmpty()) {
+        QFile::remove(target);
+        if (!QFile::rename(staged, target))
+            error = QStringLiteral("无法写入 %1").arg(target);
+    }
+    if (!error.isEmpty())
+        QFile::remove(staged);
+    return error;
+}
+
+QStringList findArchived(const QString& prefix)
+{
+    if (archiveRoot().isEmpty() || prefix.isEmpty())
+        return {};
+    QList<QFileInfo> found;
+    QDirIterator it(archiveRoot(), {safeName(prefix) + QStringLiteral("*.pdf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        found << it.fileInfo();
+    }
+    std::sort(found.begin(), found.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+    QStringList paths;
+    for (const QFileInfo& f : found)
+        paths << f.absoluteFilePath();
+    return paths;
+}
+
 void printSequence(Dialogs* dialogs, PagePrinter* printer, const QString& question, const QString& pdfName,
-                   const DrawPage& draw)
+                   const DrawPage& draw, const QString& archiveName)
 {
     if (!dialogs->question(kTitle, question))
         return;
+    // The archive copy never stops the print: a failure is told once.
+    const QString archiveError = archivePage(archiveName.isEmpty() ? pdfName : archiveName, draw);
+    if (!archiveError.isEmpty())
+        dialogs->message(kTitle, QStringLiteral("本页未能存入合同存档：%1    ").arg(archiveError));
     if (!printOnce(dialogs, printer, pdfName, draw))
         return;
     if (dialogs->question(kTitle, QStringLiteral("需要打印第二份吗？    ")))

@@ -1,0 +1,200 @@
+#include "backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+
+namespace store {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("xuesheng-");
+const QString kFormat = QStringLiteral("yyyyMMdd-hhmmss");
+
+QString sqliteText(sqlite3* db, int rc)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// fsync of a written file, so a rename never exposes unwritten pages.
+bool flushFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    return f.flush() && ::fsync(f.handle()) == 0;
+}
+
+// Copies a closed file to target through a staged name.
+Status copyFile(const QString& from, const QString& to)
+{
+    const QString staged = to + QStringLiteral(".part");
+    QFile::remove(staged);
+    if (!QFile::copy(from, staged))
+        return Status::failure(QStringLiteral("无法复制 %1 到 %2").arg(from, to));
+    QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!flushFile(staged)) {
+        QFile::remove(staged);
+        return Status::failure(QStringLiteral("无法写入 %1").arg(staged));
+    }
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(staged);
+        return Status::failure(QStringLiteral("无法写入 %1").arg(to));
+    }
+    return {};
+}
+
+} // namespace
+
+QString backupName(const QDateTime& moment)
+{
+    return kPrefix + moment.toString(kFormat) + QStringLiteral(".mdb");
+}
+
+Status verifyDatabase(const QString& path, const QString& key)
+{
+    Database copy;
+    if (Status s = copy.open(path, key); !s)
+        return s;
+    QVariant result;
+    if (Status s = copy.scalar(QStringLiteral("PRAGMA integrity_check"), {}, &result); !s)
+        return s;
+    if (result.toString() != QLatin1String("ok"))
+        return Status::failure(QStringLiteral("数据库文件 %1 已损坏：%2").arg(path, result.toString()));
+    return {};
+}
+
+Status backupDatabase(Database& db, const QString& key, const QString& folder, const QDateTime& moment,
+                      QString* made)
+{
+    if (!db.isOpen())
+        return Status::failure(QStringLiteral("数据库没有打开"));
+    if (!QDir().mkpath(folder))
+        return Status::failure(QStringLiteral("无法建立备份文件夹 %1").arg(folder));
+    const QString target = QDir(folder).filePath(backupName(moment));
+    const QString staged = target + QStringLiteral(".part");
+    QFile::remove(staged);
+
+    // The copy gets the key and page size of the live file, which the
+    // backup of an encrypted database needs.
+    QVariant pageSize;
+    db.scalar(QStringLiteral("PRAGMA cipher_page_size"), {}, &pageSize);
+    sqlite3* dest = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(staged).constData(), &dest,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Status status;
+    if (rc == SQLITE_OK) {
+        const QByteArray k = key.toUtf8();
+        rc = sqlite3_key(dest, k.constData(), int(k.size()));
+    }
+    if (rc == SQLITE_OK && pageSize.toInt() > 0)
+        rc = sqlite3_exec(dest, QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize.toInt()).toUtf8(), nullptr,
+                          nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(dest, "main", db.handle(), "main");
+        if (!b) {
+            rc = sqlite3_errcode(dest);
+        } else {
+            do
+                rc = sqlite3_backup_step(b, 256);
+            while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            sqlite3_backup_finish(b);
+            rc = rc == SQLITE_DONE ? sqlite3_errcode(dest) : rc;
+        }
+    }
+    if (rc != SQLITE_OK)
+        status = Status::failure(QStringLiteral("备份失败：%1").arg(sqliteText(dest, rc)));
+    sqlite3_close_v2(dest);
+    if (status)
+        status = verifyDatabase(staged, key);
+    if (status && !flushFile(staged))
+        status = Status::failure(QStringLiteral("无法写入 %1").arg(staged));
+    if (status) {
+        QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0)
+            status = Status::failure(QStringLiteral("无法写入 %1").arg(target));
+    }
+    if (!status) {
+        QFile::remove(staged);
+        return status;
+    }
+    if (made)
+        *made = target;
+    return {};
+}
+
+QList<BackupFile> listBackups(const QString& folder)
+{
+    static const QRegularExpression name(QStringLiteral("^xuesheng-(\\d{8}-\\d{6})(?:-\\d+)?\\.mdb$"));
+    QList<BackupFile> files;
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("xuesheng-*.mdb")}, QDir::Files);
+    for (const QFileInfo& f : entries) {
+        const QRegularExpressionMatch m = name.match(f.fileName());
+        if (!m.hasMatch())
+            continue;
+        BackupFile b;
+        b.path = f.absoluteFilePath();
+        b.made = QDateTime::fromString(m.captured(1), kFormat);
+        b.size = f.size();
+        files << b;
+    }
+    std::sort(files.begin(), files.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.made != b.made ? a.made > b.made : a.path > b.path;
+    });
+    return files;
+}
+
+void pruneBackups(const QString& folder, int keep)
+{
+    const QList<BackupFile> files = listBackups(folder);
+    for (int i = qMax(keep, 1); i < files.size(); ++i)
+        QFile::remove(files[i].path);
+}
+
+bool hasBackupOf(const QString& folder, const QDate& date)
+{
+    for (const BackupFile& b : listBackups(folder))
+        if (b.made.date() == date)
+            return true;
+    return false;
+}
+
+Status restoreDatabase(const QString& source, const QString& livePath, const QString& key,
+                       const QString& backupFolder, const QDateTime& moment, QString* keptAside)
+{
+    if (Status s = verifyDatabase(source, key); !s)
+        return s;
+    if (!QDir().mkpath(backupFolder))
+        return Status::failure(QStringLiteral("无法建立备份文件夹 %1").arg(backupFolder));
+    // The current file is kept aside as a copy of its own, named so it never
+    // replaces a regular copy of the same second.
+    QString aside;
+    if (QFileInfo::exists(livePath)) {
+        aside = QDir(backupFolder).filePath(kPrefix + moment.toString(kFormat) + QStringLiteral("-0.mdb"));
+        if (Status s = copyFile(livePath, aside); !s)
+            return s;
+    }
+    const QString staged = livePath + QStringLiteral(".restore");
+    QFile::remove(staged);
+    if (!QFile::copy(source, staged) || !flushFile(staged)) {
+        QFile::remove(staged);
+        return Status::failure(QStringLiteral("无法写入 %1").arg(staged));
+    }
+    QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A journal left by the old file must not be applied to the restored one.
+    QFile::remove(livePath + QStringLiteral("-journal"));
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(livePath).constData()) != 0) {
+        QFile::remove(staged);
+        return Status::failure(QStringLiteral("无法写入 %1").arg(livePath));
+    }
+    if (keptAside)
+        *keptAside = aside;
+    return {};
+}
+
+} // namespace store

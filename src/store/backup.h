@@ -1,0 +1,49 @@
+// Verified copies of the open database: made with SQLite's online backup
+// while the program runs, checked by opening them with the same key and
+// running the integrity check, listed, pruned, and restored in place.
+#pragma once
+
+#include "database.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace store {
+
+struct BackupFile {
+    QString path;
+    QDateTime made;   // from the file name
+    qint64 size = 0;
+};
+
+// A copy's file name for the moment it is made: xuesheng-yyyyMMdd-hhmmss.mdb.
+QString backupName(const QDateTime& moment);
+
+// Copies the open database db into folder (made when missing) under the name
+// of moment, with the same key, and verifies the copy. Only a verified copy is
+// left in the folder; *made receives its path.
+Status backupDatabase(Database& db, const QString& key, const QString& folder, const QDateTime& moment,
+                      QString* made = nullptr);
+
+// Opens a copy with key and checks that it is one of ours and intact.
+Status verifyDatabase(const QString& path, const QString& key);
+
+// The copies in folder, newest first.
+QList<BackupFile> listBackups(const QString& folder);
+
+// Deletes the oldest copies so that at most keep remain.
+void pruneBackups(const QString& folder, int keep);
+
+// True when folder holds a copy made on date.
+bool hasBackupOf(const QString& folder, const QDate& date);
+
+// Replaces the database file at livePath by the verified copy source: the
+// copy is checked, the current file is kept in backupFolder as a copy of its
+// own (its path in *keptAside), and the restored file is renamed over the
+// live one. The caller closes its connection before and reopens it after.
+// A failed check changes nothing.
+Status restoreDatabase(const QString& source, const QString& livePath, const QString& key,
+                       const QString& backupFolder, const QDateTime& moment, QString* keptAside = nullptr);
+
+} // namespace store

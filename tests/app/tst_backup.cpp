@@ -1,0 +1,148 @@
+// Backups that restore, and the archive of printed pages.
+#include "appfixture.h"
+#include "backup.h"
+#include "backupcommands.h"
+#include "pageprinter.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+
+class BackupTest : public QObject {
+    Q_OBJECT
+
+    static QByteArray photoBytes()
+    {
+        QByteArray b("\xFF\xD8\xFF\xE0", 4);
+        for (int i = 0; i < 200000; ++i)
+            b.append(char(i * 31 % 251));
+        return b;
+    }
+    static QByteArray storedPhoto(store::Database& db, const QString& plate)
+    {
+        store::Query q(&db);
+        q.setSql(QStringLiteral("SELECT 车辆照片 FROM cheliangxinxi WHERE 车牌号码=?"), {plate});
+        q.open();
+        return q.eof() ? QByteArray() : q.blob(QStringLiteral("车辆照片"));
+    }
+
+private slots:
+    void backupRestoresRowsByteIdentical()
+    {
+        AppFixture f;
+        store::Database& db = f.window->database();
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片) VALUES (?, ?)"),
+                        {QStringLiteral("苏A12345"), photoBytes()}));
+        BackupCommands* b = f.window->backups();
+        QVERIFY(b);
+        b->backupNow();
+        QCOMPARE(store::listBackups(b->backupFolder()).size(), 1);
+        QVERIFY(f.dialogs.texts().last().startsWith(QStringLiteral("数据库已备份并通过完整性检查")));
+
+        // Later changes are undone by the restore; the live state is kept aside.
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码=?"), {QStringLiteral("苏A12345")}));
+        f.clock.moment = f.clock.moment.addSecs(60);
+        b->chooser = [](const QStringList& items) { return items.size() == 1 ? 0 : -1; };
+        b->restore();
+        QVERIFY2(f.dialogs.texts().last().startsWith(QStringLiteral("数据库已恢复为")), qPrintable(f.dialogs.texts().last()));
+        QVERIFY(db.isOpen());
+        QCOMPARE(storedPhoto(db, QStringLiteral("苏A12345")), photoBytes());
+        const QList<store::BackupFile> files = store::listBackups(b->backupFolder());
+        QCOMPARE(files.size(), 2);
+        // The kept-aside copy holds the state before the restore.
+        store::Database aside;
+        QVERIFY(aside.open(files.first().path, f.install.password()));
+        QVERIFY(storedPhoto(aside, QStringLiteral("苏A12345")).isEmpty());
+        // A desk opened after the restore works on the restored database.
+        f.openBusiness(0);
+        QVERIFY(f.window->panel(QStringLiteral("Panel21"))->isVisible());
+    }
+
+    void damagedBackupChangesNothing_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("truncated") << 0;
+        QTest::newRow("foreign bytes") << 1;
+    }
+    void damagedBackupChangesNothing()
+    {
+        QFETCH(int, damage);
+        AppFixture f;
+        store::Database& db = f.window->database();
+        BackupCommands* b = f.window->backups();
+        b->backupNow();
+        const QString copy = store::listBackups(b->backupFolder()).first().path;
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (damage == 0) {
+            QVERIFY(file.resize(file.size() / 2));
+        } else {
+            file.seek(0);
+            file.write(QByteArray(4096, 'x'));
+        }
+        file.close();
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码) VALUES ('苏B00001')")));
+        const QByteArray before = [&] {
+            QFile live(db.path());
+            live.open(QIODevice::ReadOnly);
+            return live.readAll();
+        }();
+        b->chooser = [](const QStringList&) { return 0; };
+        b->restore();
+        QVERIFY(f.dialogs.texts().last().startsWith(QStringLiteral("该备份不能使用，数据库没有改变。")));
+        QVERIFY(db.isOpen());
+        QFile live(db.path());
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        QCOMPARE(live.readAll(), before);
+        QCOMPARE(store::listBackups(b->backupFolder()).size(), 1);
+    }
+
+    void dailyBackupOncePerDayAndPruned()
+    {
+        AppFixture f;
+        BackupCommands* b = f.window->backups();
+        QTRY_COMPARE(store::listBackups(b->backupFolder()).size(), 1); // made after start-up
+        b->dailyBackup();
+        QCOMPARE(store::listBackups(b->backupFolder()).size(), 1);
+        f.window->settings().setText(QStringLiteral("backup/keep"), QStringLiteral("2"));
+        for (int day = 1; day <= 3; ++day) {
+            f.clock.moment = f.clock.moment.addDays(1);
+            b->dailyBackup();
+        }
+        const QList<store::BackupFile> files = store::listBackups(b->backupFolder());
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.first().made.date(), f.clock.moment.date());
+    }
+
+    void printedPagesLandInTheArchive()
+    {
+        QTemporaryDir dir;
+        printing::setArchiveFolder(dir.path());
+        FakeDialogs dialogs;
+        FakePagePrinter printer;
+        dialogs.answers << true << false; // print; no second copy
+        printing::printSequence(&dialogs, &printer, QStringLiteral("打印吗？"), QStringLiteral("合同"),
+                                [](QPainter& p, double k) { p.drawText(QPointF(20 * k, 20 * k), QStringLiteral("合同")); },
+                                QStringLiteral("【租】202612160001_车辆租赁合同书"));
+        const QString expected = printing::archivePath(QStringLiteral("【租】202612160001_车辆租赁合同书"), QDate::currentDate());
+        QVERIFY(QFile::exists(expected));
+        QVERIFY(QFile(expected).size() > 0);
+        QCOMPARE(printing::findArchived(QStringLiteral("【租】202612160001")), QStringList{QFileInfo(expected).absoluteFilePath()});
+        QCOMPARE(printer.printed, 1);
+
+        // An archive that cannot be written is told once; the print goes on.
+        QFile blocker(dir.filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        printing::setArchiveFolder(blocker.fileName());
+        dialogs.answers << true << false;
+        printing::printSequence(&dialogs, &printer, QStringLiteral("打印吗？"), QStringLiteral("合同"),
+                                [](QPainter&, double) {}, QStringLiteral("x"));
+        QCOMPARE(dialogs.texts().filter(QStringLiteral("本页未能存入合同存档")).size(), 1);
+        QCOMPARE(printer.printed, 2);
+        printing::setArchiveFolder({});
+    }
+};
+
+QTEST_MAIN(BackupTest)
+#include "tst_backup.moc"
