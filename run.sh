@@ -9,6 +9,12 @@ home="${RENTALMGR_HOME:-$HOME/rentalmgr}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 cmake --install build --prefix "$home" >/dev/null
+# The desktop's menu entry and icon for this installation.
+share="${XDG_DATA_HOME:-$HOME/.local/share}"
+mkdir -p "$share/applications" "$share/icons"
+sed -e "s#^Exec=.*#Exec=$home/rentalmgr#" -e "/^Terminal=/a Path=$home" \
+  "$home/share/applications/rentalmgr.desktop" > "$share/applications/rentalmgr.desktop"
+cp -r "$home/share/icons/hicolor" "$share/icons/"
 echo "Installed in $home"
 cd "$home"
 exec ./rentalmgr "$@"

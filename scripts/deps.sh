@@ -10,6 +10,10 @@ packages=(
   fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai
   poppler-utils python3-openpyxl sqlcipher xdg-utils
 )
+# What the programs need to run, as the Debian package declares it.
+while read -r p _; do
+  [ -n "$p" ] && packages+=("$p")
+done < <(grep -v '^#' "$(dirname "$0")/runtime-packages.txt")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

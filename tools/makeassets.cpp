@@ -102,6 +102,25 @@ QImage background(int variant)
     return img;
 }
 
+// The program's icon: the same blue disc with 羚 as the tray shows.
+QImage icon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(40, 104, 170));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(size / 32.0, size / 32.0, size * 30 / 32.0, size * 30 / 32.0));
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(qMax(8, size * 20 / 32));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, size, size - size / 32), Qt::AlignCenter, QStringLiteral("羚"));
+    return img;
+}
+
 bool save(const QImage& img, const QString& path)
 {
     if (img.save(path, "JPG", 85))
@@ -128,5 +147,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i)
         ok = save(background(i), out.filePath(QStringLiteral("picture/背景%1.jpg").arg(i + 1))) && ok;
     ok = save(background(0), out.filePath(QStringLiteral("data/Temp.jpg"))) && ok;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("icons/hicolor/%1x%1/apps").arg(size);
+        out.mkpath(dir);
+        const QString file = out.filePath(dir + QStringLiteral("/rentalmgr.png"));
+        if (!icon(size).save(file, "PNG")) {
+            std::fprintf(stderr, "makeassets: cannot write %s\n", qPrintable(file));
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "pageprinter.h"
 #include "shell.h"
 #include "singleinstance.h"
+#include "userfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,11 +31,22 @@ int main(int argc, char** argv)
     }
     single.listen();
 
+    // A packaged program keeps the business's files in the user's own
+    // folder, laid out on first start.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString root = userfolder::programRoot(appDir);
+    if (userfolder::isPackaged(appDir)) {
+        if (const QString error = userfolder::layOut(appDir, root); !error.isEmpty()) {
+            dialogs.message(QStringLiteral("提示信息"), QStringLiteral("无法建立本用户的数据文件夹 %1：%2").arg(root, error));
+            return 1;
+        }
+    }
+
     SystemClock clock;
     DesktopShell shell;
     QtMediaPlayer player;
     QtPagePrinter printer;
-    MainWindow window(QCoreApplication::applicationDirPath(), {&dialogs, &clock, &player, &shell, &printer});
+    MainWindow window(root, {&dialogs, &clock, &player, &shell, &printer});
     dialogs.setParent(&window);
     QObject::connect(&single, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
     if (!window.startUp())

@@ -4,7 +4,7 @@
 set -euo pipefail
 build="$1"
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+trap 'chmod -R u+w "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
 cmake --install "$build" --prefix "$dir" >/dev/null
 for f in dbinit help.htm data/xuesheng.mdb data/rentalmgr.ini data/sys000.jpg data/sys001.jpg data/Temp.jpg \
          data/police.mp3 data/Word.doc data/Excel.xls data/JPSKB.exe; do
@@ -29,4 +29,28 @@ before=$(sum)
 cmake --install "$build" --prefix "$dir" >/dev/null
 [ "$before" = "$(sum)" ] || { echo "a second install changed the business's files"; exit 1; }
 [ "$(ls "$dir/Music")" = "own.mp3" ] || { echo "a second install changed the music folder"; exit 1; }
+
+# A packaged program (read-only files, a "packaged" marker) lays out each
+# user's own data folder on first start and keeps it afterwards.
+pkg="$dir/pkg"; mkdir "$pkg"
+cp -r "$dir"/rentalmgr "$dir"/dbinit "$dir"/help.htm "$dir"/data "$dir"/picture "$dir"/Music "$pkg"/
+rm -f "$pkg/data/xuesheng.mdb" "$pkg/data/rentalmgr.ini"
+cp "$build/tools/mkinstall" "$pkg/"; touch "$pkg/packaged"; chmod -R a-w "$pkg"
+start() { RENTALMGR_DATA="$1" QT_QPA_PLATFORM=offscreen timeout 8 "$pkg/rentalmgr" >/dev/null 2>&1 || true; }
+start "$dir/user1"
+for f in data/xuesheng.mdb data/rentalmgr.ini data/sys000.jpg data/police.mp3 help.htm; do
+  [ -e "$dir/user1/$f" ] || { echo "first start did not lay out $f"; exit 1; }
+done
+ls "$dir"/user1/Music/*.mp3 "$dir"/user1/picture/*.jpg >/dev/null
+[ "$(stat -c %a "$dir/user1")" = 700 ] || { echo "user folder readable by others"; exit 1; }
+[ "$(stat -c %a "$dir/user1/data/rentalmgr.ini")" = 600 ] || { echo "user settings readable by others"; exit 1; }
+first=$(sha256sum "$dir/user1/data/rentalmgr.ini" | cut -d' ' -f1)
+echo "operator's note" > "$dir/user1/data/Temp.jpg"
+start "$dir/user1"
+[ "$(cat "$dir/user1/data/Temp.jpg")" = "operator's note" ] || { echo "a later start replaced the user's files"; exit 1; }
+[ "$first" = "$(sha256sum "$dir/user1/data/rentalmgr.ini" | cut -d' ' -f1)" ] || { echo "a later start rewrote the settings"; exit 1; }
+start "$dir/user2"
+[ -e "$dir/user2/data/xuesheng.mdb" ] || { echo "second user got no database"; exit 1; }
+cmp -s "$dir/user1/data/xuesheng.mdb" "$dir/user2/data/xuesheng.mdb" && { echo "two users share one database"; exit 1; }
+chmod -R u+w "$pkg"
 echo "1 passed, 0 failed"
