@@ -13,6 +13,7 @@ class AboutDialog;
 class BackgroundMusic;
 class BackgroundPictures;
 class BackgroundPicture;
+class Camera;
 class Clock;
 class DeskPanel;
 class DueAlarms;
@@ -40,6 +41,7 @@ struct Services {
     MediaPlayer* player = nullptr;
     Shell* shell = nullptr;
     PagePrinter* printer = nullptr;
+    Camera* camera = nullptr;  // none: the desk has no camera
 };
 
 class MainWindow : public QMainWindow {

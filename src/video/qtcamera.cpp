@@ -1,0 +1,62 @@
+#include "qtcamera.h"
+
+#include <QCamera>
+#include <QMediaDevices>
+#include <QVideoSink>
+
+QtCamera::QtCamera(QObject* parent) : Camera(parent), sink_(new QVideoSink(this))
+{
+    session_.setVideoSink(sink_);
+    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (!camera_ || !frame.isValid())
+            return;
+        latest_ = frame;
+        emit frameArrived();
+    });
+}
+
+QtCamera::~QtCamera() { stop(); }
+
+bool QtCamera::start(QString* error)
+{
+    stop();
+    // Without a device the capture would simply never deliver a frame.
+    if (QMediaDevices::videoInputs().isEmpty()) {
+        *error = QStringLiteral("未检测到摄像头");
+        return false;
+    }
+    camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
+    connect(camera_, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString& text) {
+        const QString shown = text.isEmpty() ? QStringLiteral("摄像头出错") : QStringLiteral("摄像头出错：%1").arg(text);
+        stop();
+        emit errorOccurred(shown);
+    });
+    session_.setCamera(camera_);
+    camera_->start();
+    if (camera_->error() != QCamera::NoError) {
+        *error = QStringLiteral("摄像头无法打开：%1").arg(camera_->errorString());
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void QtCamera::stop()
+{
+    latest_ = QVideoFrame();
+    if (!camera_)
+        return;
+    QCamera* camera = camera_;
+    camera_ = nullptr;
+    camera->disconnect(this);
+    camera->stop();
+    session_.setCamera(nullptr);
+    camera->deleteLater();
+}
+
+QImage QtCamera::frame() const
+{
+    if (!camera_ || !latest_.isValid())
+        return {};
+    return latest_.toImage();
+}
