@@ -36,6 +36,28 @@ void arrangeInColumns(RadioGroup* group, int columns)
         grid->addWidget(buttons[i], i / columns, i % columns);
 }
 
+// Keeps the viewer's picture at the camera's 4:3 shape, centred in the
+// space the panel gives it.
+class PictureFrame : public QWidget {
+public:
+    PictureFrame(QWidget* picture, QWidget* parent) : QWidget(parent), picture_(picture)
+    {
+        picture_->setParent(this);
+        setMinimumSize(320, 240);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const QSize fitted = QSize(4, 3).scaled(size(), Qt::KeepAspectRatio);
+        picture_->setGeometry(QRect(QPoint((width() - fitted.width()) / 2, 0), fitted));
+    }
+
+private:
+    QWidget* picture_;
+};
+
 } // namespace
 
 ArchiveViewer::ArchiveViewer(const DeskContext& context, QTimer* slideshowTimer, QWidget* parent)
@@ -48,6 +70,7 @@ ArchiveViewer::ArchiveViewer(const DeskContext& context, QTimer* slideshowTimer,
                              {QStringLiteral("车 主 照片"), QStringLiteral("租车人照片"), QStringLiteral("办 公 照片")},
                              this);
     choice_->setObjectName(QStringLiteral("RadioGroup1"));
+    arrangeInColumns(choice_, 3);
     choice_->hide();
     connect(choice_, &RadioGroup::chosen, this, &ArchiveViewer::RadioGroup1Click);
 
@@ -60,11 +83,9 @@ ArchiveViewer::ArchiveViewer(const DeskContext& context, QTimer* slideshowTimer,
     v->addWidget(caption_);
 
     picture_ = new PhotoSlot(QStringLiteral("Image22"), QStringLiteral("右击:放大显示/左击:导出另存"), this);
-    picture_->setMinimumSize(320, 240);
-    picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(picture_, &PhotoSlot::leftClicked, this, &ArchiveViewer::Image22Click);
     connect(picture_, &PhotoSlot::rightPressed, this, &ArchiveViewer::Image22MouseDown);
-    v->addWidget(picture_, 1);
+    v->addWidget(new PictureFrame(picture_, this), 1);
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
@@ -123,7 +144,7 @@ void ArchiveViewer::attach(QWidget* queryPanel)
             const int at = box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() ? box->count() - 1
                                                                                           : box->count();
             box->insertWidget(at, choice_);
-            box->insertWidget(at + 1, this, 1);
+            box->insertWidget(at + 1, this, 10);
             choice_->show();
         }
     }
