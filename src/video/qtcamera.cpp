@@ -1,19 +1,11 @@
 #include "qtcamera.h"
 
 #include <QCamera>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoSink>
 
-QtCamera::QtCamera(QObject* parent) : Camera(parent), sink_(new QVideoSink(this))
-{
-    session_.setVideoSink(sink_);
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (!camera_ || !frame.isValid())
-            return;
-        latest_ = frame;
-        emit frameArrived();
-    });
-}
+QtCamera::QtCamera(QObject* parent) : Camera(parent) {}
 
 QtCamera::~QtCamera() { stop(); }
 
@@ -25,13 +17,23 @@ bool QtCamera::start(QString* error)
         *error = QStringLiteral("未检测到摄像头");
         return false;
     }
+    if (!session_) {
+        session_ = new QMediaCaptureSession(this);
+        sink_ = new QVideoSink(this);
+        session_->setVideoSink(sink_);
+        connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            if (!camera_ || !frame.isValid())
+                return;
+            latest_ = frame;
+            emit frameArrived();
+        });
+    }
     camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
     connect(camera_, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString& text) {
-        const QString shown = text.isEmpty() ? QStringLiteral("摄像头出错") : QStringLiteral("摄像头出错：%1").arg(text);
         stop();
-        emit errorOccurred(shown);
+        emit errorOccurred(text.isEmpty() ? QStringLiteral("摄像头出错") : QStringLiteral("摄像头出错：%1").arg(text));
     });
-    session_.setCamera(camera_);
+    session_->setCamera(camera_);
     camera_->start();
     if (camera_->error() != QCamera::NoError) {
         *error = QStringLiteral("摄像头无法打开：%1").arg(camera_->errorString());
@@ -50,7 +52,7 @@ void QtCamera::stop()
     camera_ = nullptr;
     camera->disconnect(this);
     camera->stop();
-    session_.setCamera(nullptr);
+    session_->setCamera(nullptr);
     camera->deleteLater();
 }
 

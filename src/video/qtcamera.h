@@ -1,13 +1,14 @@
-// The first camera of the system through Qt Multimedia; frames arrive in a
-// video sink and are turned into pictures only when asked for.
+// The system's default camera through Qt Multimedia. Frames arrive in a
+// video sink and are turned into pictures only when asked for. Nothing of
+// the multimedia backend is set up before the first start.
 #pragma once
 
 #include "camera.h"
 
-#include <QMediaCaptureSession>
 #include <QVideoFrame>
 
 class QCamera;
+class QMediaCaptureSession;
 class QVideoSink;
 
 class QtCamera : public Camera {
@@ -22,8 +23,8 @@ public:
     QImage frame() const override;
 
 private:
-    QMediaCaptureSession session_;
-    QVideoSink* sink_;
+    QMediaCaptureSession* session_ = nullptr;
+    QVideoSink* sink_ = nullptr;
     QCamera* camera_ = nullptr;
     QVideoFrame latest_;
 };
