@@ -156,8 +156,9 @@ void ArchiveViewer::attach(QWidget* queryPanel)
 
 bool ArchiveViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    // Leaving the query panel stops the slideshow and hides the viewer.
-    if (watched == host_ && event->type() == QEvent::Hide)
+    // Leaving the query panel stops the slideshow and hides the viewer;
+    // the main window going to the tray or the task bar does not.
+    if (watched == host_ && event->type() == QEvent::Hide && host_->isHidden())
         hideViewer();
     return QWidget::eventFilter(watched, event);
 }

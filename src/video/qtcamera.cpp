@@ -29,14 +29,27 @@ bool QtCamera::start(QString* error)
         });
     }
     camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
-    connect(camera_, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString& text) {
-        stop();
-        emit errorOccurred(text.isEmpty() ? QStringLiteral("摄像头出错") : QStringLiteral("摄像头出错：%1").arg(text));
-    });
+    // A failure while starting is the start's answer; a later one is
+    // reported as the camera going away.
+    startFailure_.clear();
+    starting_ = true;
+    connect(camera_, &QCamera::errorOccurred, this,
+            [this](QCamera::Error, const QString& text) {
+                if (starting_) {
+                    startFailure_ = text.isEmpty() ? QStringLiteral("未知错误") : text;
+                    return;
+                }
+                stop();
+                emit errorOccurred(text.isEmpty() ? QStringLiteral("摄像头出错")
+                                                  : QStringLiteral("摄像头出错：%1").arg(text));
+            });
     session_->setCamera(camera_);
     camera_->start();
-    if (camera_->error() != QCamera::NoError) {
-        *error = QStringLiteral("摄像头无法打开：%1").arg(camera_->errorString());
+    if (startFailure_.isEmpty() && camera_->error() != QCamera::NoError)
+        startFailure_ = camera_->errorString();
+    starting_ = false;
+    if (!startFailure_.isEmpty()) {
+        *error = QStringLiteral("摄像头无法打开：%1").arg(startFailure_);
         stop();
         return false;
     }

@@ -27,4 +27,6 @@ private:
     QVideoSink* sink_ = nullptr;
     QCamera* camera_ = nullptr;
     QVideoFrame latest_;
+    bool starting_ = false;
+    QString startFailure_;
 };

@@ -384,7 +384,11 @@ void TestVideo::viewerBrowsesOneKind()
     chooseArchive(1);
     QCOMPARE(f->window->statusText(3), QStringLiteral("4"));
 
-    // Leaving the panel hides the viewer.
+    // Hiding the window keeps the viewer; leaving the panel hides it.
+    f->window->hide();
+    f->window->show();
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->stamp(), QStringLiteral("20240305093010"));
     f->openBusiness(0);
     QVERIFY(viewer->isHidden());
 }
