@@ -5,8 +5,10 @@
 #include "fakes.h"
 #include "jpeg.h"
 #include "mainwindow.h"
+#include "modal.h"
 #include "navbar.h"
 #include "panelreset.h"
+#include "photocommands.h"
 #include "photoslot.h"
 #include "qtcamera.h"
 #include "query.h"
@@ -363,6 +365,15 @@ void TestVideo::viewerBrowsesOneKind()
     QCOMPARE(viewer->stamp(), QStringLiteral("20240305093010"));
     QVERIFY(near(colourOf(viewer->picture()->bytes()), Qt::red));
     QVERIFY(!navButton(ArchiveViewer::Prior)->isEnabled());
+
+    // The right button enlarges the picture.
+    QSize zoomed;
+    whenModal([&](QWidget* w) {
+        zoomed = f->window->zoomWindow()->picture().size();
+        w->close();
+    });
+    QTest::mousePress(viewer->picture(), Qt::RightButton);
+    QCOMPARE(zoomed, QSize(64, 48));
 
     QTest::mouseClick(navButton(ArchiveViewer::Last), Qt::LeftButton);
     QCOMPARE(viewer->stamp(), QStringLiteral("20240305093030"));
