@@ -51,9 +51,11 @@ void CameraPreview::paintEvent(QPaintEvent*)
         const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
         const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         p.drawImage(target, frame_);
-    } else if (!message_.isEmpty()) {
+    } else {
+        // A camera that has not sent its first picture yet is waited for.
+        const QString text = !message_.isEmpty() ? message_ : camera_ ? QStringLiteral("等待摄像头画面…") : QString();
         p.setPen(QColor(235, 235, 235));
-        p.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, message_);
+        p.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
     p.setPen(QColor(90, 100, 115));
     p.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -1,6 +1,8 @@
 #include "qtcamera.h"
 
 #include <QCamera>
+#include <QCameraDevice>
+#include <QCameraFormat>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoSink>
@@ -28,7 +30,20 @@ bool QtCamera::start(QString* error)
             emit frameArrived();
         });
     }
-    camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
+    const QCameraDevice device = QMediaDevices::defaultVideoInput();
+    camera_ = new QCamera(device, this);
+    // The format nearest to 640x480: enough for the desk's pictures, light
+    // on the preview.
+    QCameraFormat best;
+    for (const QCameraFormat& format : device.videoFormats()) {
+        const auto distance = [](const QCameraFormat& f) {
+            return qAbs(f.resolution().width() - 640) + qAbs(f.resolution().height() - 480);
+        };
+        if (best.isNull() || distance(format) < distance(best))
+            best = format;
+    }
+    if (!best.isNull())
+        camera_->setCameraFormat(best);
     // A failure while starting is the start's answer; a later one is
     // reported as the camera going away.
     startFailure_.clear();

@@ -15,8 +15,19 @@ namespace {
 const QString kTitle = QStringLiteral("提示信息");
 const QString kVideoOn = QStringLiteral("视频开启");
 const QString kSnapping = QStringLiteral("正在抓拍");
-// Frames become JPEG pictures at this quality.
+// Frames become JPEG pictures at this quality, at most this large: a
+// snapshot every five seconds all day must not fill the disk.
 constexpr int kFrameQuality = 90;
+const QSize kFrameSize(640, 480);
+
+QByteArray frameJpeg(const QImage& frame)
+{
+    if (frame.isNull())
+        return {};
+    const bool large = frame.width() > kFrameSize.width() || frame.height() > kFrameSize.height();
+    return photos::encodeJpeg(large ? frame.scaled(kFrameSize, Qt::KeepAspectRatio, Qt::SmoothTransformation) : frame,
+                              kFrameQuality);
+}
 
 } // namespace
 
@@ -132,8 +143,7 @@ QString VideoMonitor::CaptureThumbnail(const QString& counter)
     QWidget* desk = shown(registration_) ? registration_.data() : rental_.data();
     if (!names)
         return counter;
-    const QImage frame = camera_->frame();
-    const QByteArray jpeg = frame.isNull() ? QByteArray() : photos::encodeJpeg(frame, kFrameQuality);
+    const QByteArray jpeg = frameJpeg(camera_->frame());
     if (jpeg.isEmpty()) {
         // No picture has come from the camera yet.
         if (c_.dialogs)
@@ -178,10 +188,7 @@ void VideoMonitor::TakeSnapshot()
         return;
     const QString stamp = video::timeStamp(c_.clock->now());
     // A camera that has delivered no picture skips the tick.
-    const QImage frame = camera_->frame();
-    if (frame.isNull())
-        return;
-    const QByteArray jpeg = photos::encodeJpeg(frame, kFrameQuality);
+    const QByteArray jpeg = frameJpeg(camera_->frame());
     if (jpeg.isEmpty())
         return;
     if (store::Status s = video::addSnapshot(*c_.db, stamp, snapshotKind(), jpeg); !s) {

@@ -316,7 +316,8 @@ void TestVideo::snapshotKind()
         f->openBusiness(item);
     f->toggleVideoGroup();
     f->key(Qt::Key_F5);
-    f->camera.deliver(FakeCamera::solid(Qt::darkRed, 320, 240));
+    // A large frame is stored at 640x480.
+    f->camera.deliver(FakeCamera::solid(Qt::darkRed, 1280, 960));
     f->tick("Timer5");
 
     store::Query q(&f->window->database());
@@ -327,7 +328,7 @@ void TestVideo::snapshotKind()
     QCOMPARE(q.text(QStringLiteral("类型")), kind);
     const QByteArray jpeg = q.blob(QStringLiteral("内容"));
     QVERIFY(photos::isJpeg(jpeg));
-    QCOMPARE(photos::decodeJpeg(jpeg).size(), QSize(320, 240));
+    QCOMPARE(photos::decodeJpeg(jpeg).size(), QSize(640, 480));
     QVERIFY(near(colourOf(jpeg), Qt::darkRed));
 }
 
