@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "mediaplayer.h"
 #include "pageprinter.h"
+#include "qtcamera.h"
 #include "shell.h"
 #include "singleinstance.h"
 #include "userfolder.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     DesktopShell shell;
     QtMediaPlayer player;
     QtPagePrinter printer;
-    MainWindow window(root, {&dialogs, &clock, &player, &shell, &printer});
+    QtCamera camera;
+    MainWindow window(root, {&dialogs, &clock, &player, &shell, &printer, &camera});
     dialogs.setParent(&window);
     QObject::connect(&single, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
     if (!window.startUp())

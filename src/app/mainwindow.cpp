@@ -24,6 +24,8 @@
 #include "querydesk.h"
 #include "duealarms.h"
 #include "videomonitor.h"
+#include "archiveviewer.h"
+#include "camerapreview.h"
 #include "query.h"
 #include "shell.h"
 
@@ -183,7 +185,25 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     installDesk(new SettlementDesk(context));
     installDesk(new QueryDesk(context));
     alarms_ = new DueAlarms(context, this);
-    video_ = new VideoMonitor(context, this);
+    video_ = new VideoMonitor(context, s_.camera, timer(QStringLiteral("Timer5")), timer(QStringLiteral("Timer6")),
+                              this);
+    video_->setDesks(panels_[0], panels_[1]);
+    nav_->groupWidget(VideoGroup)->layout()->addWidget(video_->preview());
+    video_->viewer()->attach(panels_[4]);
+    connect(video_, &VideoMonitor::captionChanged, this,
+            [this](const QString& text) { nav_->groupWidget(VideoGroup)->findChild<QToolButton*>()->setText(text); });
+    connect(video_, &VideoMonitor::headerBorrowed, this, [this](const QString& text) {
+        const QString copy = headerCopy_; // the camera borrows the field, not its copy
+        setHeader(text);
+        headerCopy_ = copy;
+    });
+    connect(video_, &VideoMonitor::headerReturned, this, [this] { setHeader(headerCopy_); });
+    connect(video_, &VideoMonitor::statusTextRequested, this, &MainWindow::setStatusText);
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton17")), &QToolButton::clicked, this,
+            [this] { thumbnailCounter_ = video_->CaptureThumbnail(thumbnailCounter_); });
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton6")), &QToolButton::clicked, video_,
+            &VideoMonitor::ToggleAutoSnapshot);
+    connect(action("snapshots"), &QAction::triggered, video_, &VideoMonitor::ToggleAutoSnapshot);
 
     qApp->installEventFilter(this);
 }
@@ -597,6 +617,7 @@ void MainWindow::N20Click()
                                                  QStringLiteral("Police.mp3"));
     if (QFile::exists(siren))
         QFile::remove(siren);
+    video_->CloseCamera();
     db_.close();
     for (QTimer* t : timers_)
         t->stop();
@@ -706,8 +727,10 @@ void MainWindow::openNotesItem(int item)
 
 void MainWindow::groupOpened(int group)
 {
-    if (group == VideoGroup)
+    if (group == VideoGroup) {
+        video_->RzGroup7Open();
         return;
+    }
     HideAllPanels();
     for (int g = 0; g < nav_->groupCount(); ++g)
         if (g != group && g != VideoGroup)
@@ -717,8 +740,10 @@ void MainWindow::groupOpened(int group)
 
 void MainWindow::groupClosed(int group)
 {
-    if (group == VideoGroup)
+    if (group == VideoGroup) {
+        video_->RzGroup7Close();
         return;
+    }
     setHeader(QString());
     HideAllPanels();
 }
@@ -907,6 +932,7 @@ void MainWindow::keyPressed(int key)
 {
     // The keys are seen before the focused field and are not consumed.
     switch (key) {
+    case Qt::Key_F5: video_->ToggleAutoSnapshot(); break;
     case Qt::Key_F8:
         if (action("pictureOn")->isChecked())
             nextPicture();

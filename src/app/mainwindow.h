@@ -13,6 +13,7 @@ class AboutDialog;
 class BackgroundMusic;
 class BackgroundPictures;
 class BackgroundPicture;
+class Camera;
 class Clock;
 class BackupCommands;
 class DeskPanel;
@@ -41,6 +42,7 @@ struct Services {
     MediaPlayer* player = nullptr;
     Shell* shell = nullptr;
     PagePrinter* printer = nullptr;
+    Camera* camera = nullptr;  // none: the desk has no camera
 };
 
 class MainWindow : public QMainWindow {

@@ -86,6 +86,7 @@ Status createTables(Database& db)
         "CREATE INDEX ix_consign_plate ON cunquchejilu(车牌号码, 序号)",
         "CREATE INDEX ix_alarm_time ON baojing(设定报警时间)",
         "CREATE INDEX ix_snapshot_number ON datatimeimage(编号)",
+        "CREATE INDEX ix_snapshot_kind ON datatimeimage(类型, 编号)",
     };
     for (const char* sql : indexes)
         if (Status s = db.exec(QString::fromUtf8(sql)); !s)
