@@ -101,7 +101,6 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     timer1_ = makeTimer("Timer1", 1000);
     timer2_ = makeTimer("Timer2", 20);
     timer3_ = makeTimer("Timer3", 20);
-    makeTimer("Timer4", 1000);
     makeTimer("Timer5", 5000);
     makeTimer("Timer6", 1000);
     makeTimer("Timer7", 1000);
@@ -116,17 +115,8 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     connect(timer1_, &QTimer::timeout, music_, &BackgroundMusic::Timer1Timer);
     connect(music_, &BackgroundMusic::switched, this, &MainWindow::setMusicChecks);
     connect(music_, &BackgroundMusic::loopingChanged, this, &MainWindow::setLoopChecks);
-    connect(music_, &BackgroundMusic::dividerRestart, this, [this] {
-        timer3_->stop();
-        timer2_->start();
-    });
-    connect(music_, &BackgroundMusic::dividerRest, this, [this](bool clearName) {
-        timer2_->stop();
-        timer3_->stop();
-        setStatusWidths(216, 1);
-        if (clearName)
-            setStatusText(0, QString());
-    });
+    connect(music_, &BackgroundMusic::dividerRestart, this, &MainWindow::restartDivider);
+    connect(music_, &BackgroundMusic::dividerRest, this, &MainWindow::restDivider);
     pictures_ = std::make_unique<BackgroundPictures>(installation::findFile(root_, QStringLiteral("picture")),
                                        dataFile(QStringLiteral("Temp.jpg")));
     // A track that cannot be played is reported once; the track timer waits
@@ -180,7 +170,18 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     installDesk(new ReturnDesk(context));
     installDesk(new SettlementDesk(context));
     installDesk(new QueryDesk(context));
-    alarms_ = new DueAlarms(context, this);
+    alarms_ = new DueAlarms(context, music_, s_.player, installation::findFile(root_, QStringLiteral("data")), this);
+    timers_ << alarms_->timer();
+    connect(alarms_, &DueAlarms::statusTextRequested, this, &MainWindow::setStatusText);
+    connect(alarms_, &DueAlarms::headerBorrowed, this, &MainWindow::borrowHeader);
+    connect(alarms_, &DueAlarms::headerRestored, this, [this] { borrowHeader(headerCopy_); });
+    connect(alarms_, &DueAlarms::musicSwitchedOn, this, [this] { setMusicChecks(true); });
+    connect(alarms_, &DueAlarms::dividerRestart, this, &MainWindow::restartDivider);
+    connect(alarms_, &DueAlarms::dividerRest, this, &MainWindow::restDivider);
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, alarms_,
+            &DueAlarms::RebuildAlarms);
+    connect(findChild<QPushButton*>(QStringLiteral("SpeedButton8")), &QPushButton::clicked, alarms_,
+            &DueAlarms::AcknowledgeAlarm);
     video_ = new VideoMonitor(context, this);
 
     qApp->installEventFilter(this);
@@ -290,7 +291,7 @@ void MainWindow::buildToolbars()
     go->setObjectName(QStringLiteral("Button1"));
     second->addWidget(go);
     auto* stop = new QPushButton(QStringLiteral("停止"), second);
-    stop->setObjectName(QStringLiteral("Button2"));
+    stop->setObjectName(QStringLiteral("SpeedButton8"));
     stop->setToolTip(QStringLiteral("停止当前报警/更换背景音乐"));
     second->addWidget(stop);
 }
@@ -542,6 +543,8 @@ bool MainWindow::startUp()
     setStatusText(1, QStringLiteral("Temp.jpg"));
     setStatusText(2, QString());
 
+    alarms_->RebuildAlarms();
+
     timer2_->start();
     timer3_->stop();
     markers_ = findChildren<RequiredMarker*>();
@@ -722,11 +725,17 @@ void MainWindow::SpeedButton5Click()
 
 void MainWindow::setHeader(const QString& text)
 {
+    borrowHeader(text);
+    headerCopy_ = text;
+}
+
+// The alarms and the camera borrow the field; its copy keeps the open work.
+void MainWindow::borrowHeader(const QString& text)
+{
     header_->clear();
     if (!text.isEmpty())
         header_->addItem(text);
     header_->setEditText(text);
-    headerCopy_ = text;
 }
 
 QString MainWindow::header() const { return header_->currentText(); }
@@ -768,6 +777,21 @@ void MainWindow::Timer3Timer()
         timer3_->stop();
         timer2_->start();
     }
+}
+
+void MainWindow::restartDivider()
+{
+    timer3_->stop();
+    timer2_->start();
+}
+
+void MainWindow::restDivider(bool clearName)
+{
+    timer2_->stop();
+    timer3_->stop();
+    setStatusWidths(216, 1);
+    if (clearName)
+        setStatusText(0, QString());
 }
 
 QTimer* MainWindow::timer(const QString& name) const { return findChild<QTimer*>(name); }

@@ -127,6 +127,9 @@ private:
     void buildStatusBar();
     void buildTray();
     void setHeader(const QString& text);
+    void borrowHeader(const QString& text);
+    void restartDivider();
+    void restDivider(bool clearName);
     void setStatusText(int pane, const QString& text);
     void setStatusWidths(int first, int second);
     void showTrack(const QString& name);
