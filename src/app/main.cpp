@@ -7,6 +7,7 @@
 #include "pageprinter.h"
 #include "shell.h"
 #include "singleinstance.h"
+#include "traylock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     QtPagePrinter printer;
     MainWindow window(QCoreApplication::applicationDirPath(), {&dialogs, &clock, &player, &shell, &printer});
     dialogs.setParent(&window);
-    QObject::connect(&single, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    QObject::connect(&single, &SingleInstance::raiseRequested, window.trayLock(), &TrayLock::bringToFront);
     if (!window.startUp())
         return 1;
     // Fill the screen also where no window manager maximises windows.

@@ -1,6 +1,8 @@
 #include "appfixture.h"
 #include "deskpanel.h"
 #include "lockdialog.h"
+#include "mediawiring.h"
+#include "traylock.h"
 #include "navbar.h"
 #include "panelreset.h"
 
@@ -232,12 +234,12 @@ void TestMainWindow::resetPanels()
 
 void TestMainWindow::lockDialog()
 {
-    f->window->minimizeToTray();
-    QVERIFY(!f->window->trayUnlocked());
+    f->window->trayLock()->minimizeToTray();
+    QVERIFY(!f->window->trayLock()->unlocked());
     QVERIFY(f->window->timer(QStringLiteral("Timer_ico"))->isActive());
 
-    f->window->trayLeftClick();
-    LockDialog* lock = f->window->lockDialog();
+    f->window->trayLock()->trayLeftClick();
+    LockDialog* lock = f->window->trayLock()->lockDialog();
     QVERIFY(lock->isVisible());
     QVERIFY(!f->window->timer(QStringLiteral("Timer_ico"))->isActive());
     auto* field = lock->findChild<QLineEdit*>(QStringLiteral("Edit1"));
@@ -248,26 +250,26 @@ void TestMainWindow::lockDialog()
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(lock->isVisible());
         QCOMPARE(field->text(), QString());
-        QVERIFY(!f->window->trayUnlocked());
+        QVERIFY(!f->window->trayLock()->unlocked());
     }
     QCOMPARE(f->dialogs.texts(), QStringList(3, QStringLiteral("口令不对,请向管理员咨询！    ")));
 
     // Closing the dialog keeps the window locked with the animation running.
     lock->close();
     QVERIFY(f->window->timer(QStringLiteral("Timer_ico"))->isActive());
-    QVERIFY(!f->window->trayUnlocked());
+    QVERIFY(!f->window->trayLock()->unlocked());
 
-    f->window->trayLeftClick();
+    f->window->trayLock()->trayLeftClick();
     field->setText(QStringLiteral("kvm907382"));
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!lock->isVisible());
-    QVERIFY(f->window->trayUnlocked());
+    QVERIFY(f->window->trayLock()->unlocked());
     QVERIFY(f->window->isVisible());
     QCOMPARE(f->dialogs.texts().size(), 3);
 
     // A left click while the window is shown only stops the animation.
     f->window->timer(QStringLiteral("Timer_ico"))->start();
-    f->window->trayLeftClick();
+    f->window->trayLock()->trayLeftClick();
     QVERIFY(!lock->isVisible());
     QVERIFY(!f->window->timer(QStringLiteral("Timer_ico"))->isActive());
 
@@ -283,11 +285,11 @@ void TestMainWindow::lockDialog()
 
 void TestMainWindow::trayAnimation()
 {
-    QCOMPARE(f->window->trayIconIndex(), 0);
+    QCOMPARE(f->window->trayLock()->iconIndex(), 0);
     QList<int> seen;
     for (int i = 0; i < 4; ++i) {
-        f->window->Timer_icoTimer();
-        seen << f->window->trayIconIndex();
+        f->window->trayLock()->Timer_icoTimer();
+        seen << f->window->trayLock()->iconIndex();
     }
     QCOMPARE(seen, (QList<int>{1, 2, 0, 1}));
 }
@@ -313,12 +315,12 @@ void TestMainWindow::statusDivider()
     const int start = f->window->statusWidth(0);
     QCOMPARE(start + f->window->statusWidth(1), 218);
     for (int i = 0; i < start - 1; ++i)
-        f->window->Timer2Timer();
+        f->window->media()->Timer2Timer();
     QCOMPARE(f->window->statusWidth(0), 1);
     QVERIFY(f->window->timer(QStringLiteral("Timer3"))->isActive());
     f->window->timer(QStringLiteral("Timer3"))->stop();
     for (int i = 0; i < 216; ++i)
-        f->window->Timer3Timer();
+        f->window->media()->Timer3Timer();
     QCOMPARE(f->window->statusWidth(0), 217);
     QCOMPARE(f->window->statusWidth(1), 1);
     QVERIFY(f->window->timer(QStringLiteral("Timer2"))->isActive());
