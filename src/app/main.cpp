@@ -1,6 +1,5 @@
 // rentalmgr: the desk program. Every path hangs off the program's folder.
 #include "clock.h"
-#include "dialogs.h"
 #include "look.h"
 #include "mainwindow.h"
 #include "mediaplayer.h"
@@ -8,6 +7,7 @@
 #include "shell.h"
 #include "singleinstance.h"
 #include "traylock.h"
+#include "windowdialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,10 +23,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("rentalmgr"));
     look::apply(app);
 
-    QtDialogs dialogs;
+    WindowDialogs dialogs;
     SingleInstance single(QStringLiteral("rentalmgr"));
     if (single.otherIsRunning()) {
+        // The message first, so that the running copy's lock dialog cannot
+        // cover it; then that copy comes forward.
         dialogs.message(QStringLiteral("提示信息"), QStringLiteral("  系统正在运行...      "));
+        single.raiseOther();
         return 0;
     }
     single.listen();
@@ -36,7 +39,7 @@ int main(int argc, char** argv)
     QtMediaPlayer player;
     QtPagePrinter printer;
     MainWindow window(QCoreApplication::applicationDirPath(), {&dialogs, &clock, &player, &shell, &printer});
-    dialogs.setParent(&window);
+    dialogs.setMainWindow(&window);
     QObject::connect(&single, &SingleInstance::raiseRequested, window.trayLock(), &TrayLock::bringToFront);
     if (!window.startUp())
         return 1;

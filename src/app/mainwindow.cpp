@@ -244,8 +244,9 @@ void MainWindow::buildToolbars()
     QToolBar* second = addToolBar(QStringLiteral("当前操作"));
     second->setObjectName(QStringLiteral("ToolBar2"));
     second->setMovable(false);
-    auto* label = new QLabel(QStringLiteral(" 当前操作 "), second);
+    auto* label = new QLabel(QStringLiteral("当前操作"), second);
     label->setObjectName(QStringLiteral("Label183"));
+    label->setContentsMargins(10, 0, 6, 0);
     second->addWidget(label);
     header_ = new QComboBox(second);
     header_->setObjectName(QStringLiteral("ComboBox1"));

@@ -3,6 +3,7 @@
 #include "lockdialog.h"
 #include "mediawiring.h"
 #include "traylock.h"
+#include "windowdialogs.h"
 #include "navbar.h"
 #include "panelreset.h"
 
@@ -12,7 +13,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
+#include <QMenuBar>
+#include <QLabel>
 
 namespace {
 
@@ -57,6 +61,8 @@ private slots:
     void saveOrConfirmDispatch();
     void resetPanels();
     void lockDialog();
+    void lockBlocksInput();
+    void headerLabel();
     void trayAnimation();
     void markersBlink();
     void statusDivider();
@@ -244,6 +250,8 @@ void TestMainWindow::lockDialog()
     QVERIFY(!f->window->timer(QStringLiteral("Timer_ico"))->isActive());
     auto* field = lock->findChild<QLineEdit*>(QStringLiteral("Edit1"));
     QCOMPARE(field->echoMode(), QLineEdit::Password);
+    field->setText(QStringLiteral("ab1"));
+    QCOMPARE(field->displayText(), QStringLiteral("***"));
     auto* ok = lock->findChild<QPushButton*>(QStringLiteral("Button1"));
     for (const char* wrong : {"123", "", "KVM907382"}) {
         field->setText(QString::fromLatin1(wrong));
@@ -281,6 +289,64 @@ void TestMainWindow::lockDialog()
     QVERIFY(f->window->settings().save());
     QVERIFY(f->window->settings().checkLockPassword(QStringLiteral("新口令1")));
     QVERIFY(!f->window->settings().checkLockPassword(QStringLiteral("kvm907382")));
+}
+
+void TestMainWindow::lockBlocksInput()
+{
+    clickItem(MainWindow::BusinessGroup, 0);
+    SpyDesk* d = desks["Panel21"];
+    TrayLock* lock = f->window->trayLock();
+    const auto pressF12 = [this] {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+        QTest::keyClick(f->window.get(), Qt::Key_F12);
+    };
+    QCOMPARE(f->player.state, MediaPlayer::Mode::Playing);
+    d->memo->setEnabled(false); // the desk's own choice, kept after the lock
+
+    // Locked and restored from the task bar: covered, the lock dialog asks.
+    lock->minimizeToTray();
+    f->window->showNormal();
+    LockDialog* dialog = lock->lockDialog();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(f->find<QWidget>(QStringLiteral("lockCover"))->isVisible());
+    // A box asked for by the lock dialog stands above it.
+    dialog->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+    QCOMPARE(WindowDialogs::above(f->window.get()), static_cast<QWidget*>(dialog));
+
+    // Nothing of the window takes input: fields, toolbars, menus, keys.
+    QTest::keyClicks(d->field, "123");
+    QCOMPARE(d->field->text(), QString());
+    QTest::mouseClick(f->find<QToolButton>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    QCOMPARE(d->confirmed, 0);
+    QVERIFY(!f->window->menuBar()->isEnabled());
+    for (QToolBar* bar : f->window->findChildren<QToolBar*>())
+        QVERIFY(!bar->isEnabled());
+    pressF12();
+    QCOMPARE(f->player.state, MediaPlayer::Mode::Playing);
+
+    // The password gives the window back as it was.
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QTest::keyClicks(password, "kvm907382");
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY(lock->unlocked());
+    QVERIFY(!f->find<QWidget>(QStringLiteral("lockCover"))->isVisible());
+    QVERIFY(!d->memo->isEnabled());
+    QTest::keyClicks(d->field, "123");
+    QCOMPARE(d->field->text(), QStringLiteral("123"));
+    QTest::mouseClick(f->find<QToolButton>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    QCOMPARE(d->confirmed, 1);
+    pressF12();
+    QCOMPARE(f->player.state, MediaPlayer::Mode::Paused);
+}
+
+void TestMainWindow::headerLabel()
+{
+    auto* label = f->find<QLabel>(QStringLiteral("Label183"));
+    QCOMPARE(label->text(), QStringLiteral("当前操作"));
+    QVERIFY(label->contentsMargins().left() > 0);
 }
 
 void TestMainWindow::trayAnimation()

@@ -139,6 +139,10 @@ void TestStartup::secondCopy()
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     SingleInstance second(key);
     QVERIFY(second.otherIsRunning());
+    // The running copy comes forward only once the second has said so.
+    QTest::qWait(100);
+    QCOMPARE(raised.count(), 0);
+    second.raiseOther();
     QTRY_COMPARE(raised.count(), 1);
 }
 
