@@ -48,6 +48,7 @@ private slots:
     void tick_data();
     void tick();
     void firingAndAcknowledgement();
+    void sirenThatCannotBeCopied();
     void stopWithoutSirenOnlyChangesTrack();
     void overdueAtStartUpFireInOrder();
     void unreadableAlarmTimeLeavesTheWatch();
@@ -290,6 +291,24 @@ void TestDueAlarms::firingAndAcknowledgement()
     QVERIFY(!alarms()->timer()->isActive());
     QCOMPARE(window->statusText(2), QString());
     QCOMPARE(window->header(), QStringLiteral("租车业务"));
+}
+
+void TestDueAlarms::sirenThatCannotBeCopied()
+{
+    addRental(QStringLiteral("【租】202403050001"), QStringLiteral("苏CA1234"), QStringLiteral("202403050001"),
+              QStringLiteral("张三"), QStringLiteral("13900000001"), QStringLiteral("2024-03-05 12:00:00"));
+    start();
+    QVERIFY(QFile::remove(install->dataPath() + QStringLiteral("/police.mp3")));
+    clock.moment = at("2024-03-05 12:00:00");
+    alarms()->Timer4Timer();
+    // The failure is reported, the alarm still shows and is acknowledged.
+    const QStringList texts = dialogs.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.first().startsWith(QStringLiteral("报警声音无法复制到：")));
+    QCOMPARE(texts.last(), kBox);
+    QCOMPARE(alarmRows(), QStringList());
+    QCOMPARE(QDir(install->path() + QStringLiteral("/Music")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(player.state, MediaPlayer::Mode::Playing);
 }
 
 void TestDueAlarms::stopWithoutSirenOnlyChangesTrack()
