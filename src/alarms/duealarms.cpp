@@ -40,12 +40,14 @@ QString AlarmText(const QString& mobile, const QString& renter, const QString& p
            + QStringLiteral("，尽快还车(") + plate + QStringLiteral(")。");
 }
 
-DueAlarms::DueAlarms(const DeskContext& context, BackgroundMusic* music, MediaPlayer* player,
-                     const QString& dataFolder, QObject* parent)
-    : QObject(parent), c_(context), music_(music), player_(player), dataFolder_(dataFolder), timer_(new QTimer(this))
+DueAlarms::DueAlarms(const DeskContext& context, QObject* parent) : QObject(parent), c_(context) {}
+
+void DueAlarms::attach(QTimer* watch, BackgroundMusic* music, MediaPlayer* player, const QString& dataFolder)
 {
-    timer_->setObjectName(QStringLiteral("Timer4"));
-    timer_->setInterval(1000);
+    timer_ = watch;
+    music_ = music;
+    player_ = player;
+    dataFolder_ = dataFolder;
     connect(timer_, &QTimer::timeout, this, &DueAlarms::Timer4Timer);
 }
 

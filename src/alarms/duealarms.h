@@ -26,10 +26,12 @@ QString AlarmText(const QString& mobile, const QString& renter, const QString& p
 class DueAlarms : public QObject {
     Q_OBJECT
 public:
-    // music: the background music whose play list and player the siren
-    // borrows; dataFolder holds the siren file police.mp3.
-    DueAlarms(const DeskContext& context, BackgroundMusic* music, MediaPlayer* player, const QString& dataFolder,
-              QObject* parent = nullptr);
+    explicit DueAlarms(const DeskContext& context, QObject* parent = nullptr);
+
+    // The window's parts the alarms work with, before the first rebuild:
+    // watch is Timer4 (1000 ms); music is the background music whose play
+    // list and player the siren borrows; dataFolder holds police.mp3.
+    void attach(QTimer* watch, BackgroundMusic* music, MediaPlayer* player, const QString& dataFolder);
 
     // Timer4, the one-second alarm watch.
     QTimer* timer() const { return timer_; }
@@ -79,10 +81,10 @@ private:
     void showError(const QString& text);
 
     DeskContext c_;
-    BackgroundMusic* music_;
-    MediaPlayer* player_;
+    BackgroundMusic* music_ = nullptr;
+    MediaPlayer* player_ = nullptr;
     QString dataFolder_;
-    QTimer* timer_;
+    QTimer* timer_ = nullptr;
     QString alarmTime_;
     QString alarmText_;
     bool sounding_ = false;

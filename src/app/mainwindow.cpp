@@ -88,6 +88,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     timer1_ = makeTimer("Timer1", 1000);
     timer2_ = makeTimer("Timer2", 20);
     timer3_ = makeTimer("Timer3", 20);
+    makeTimer("Timer4", 1000);
     makeTimer("Timer5", 5000);
     makeTimer("Timer6", 1000);
     makeTimer("Timer7", 1000);
@@ -142,8 +143,19 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     installDesk(new ReturnDesk(context));
     installDesk(new SettlementDesk(context));
     installDesk(new QueryDesk(context));
-    alarms_ = new DueAlarms(context, media_->music(), s_.player, installation::findFile(root_, QStringLiteral("data")), this);
-    timers_ << alarms_->timer();
+    alarms_ = new DueAlarms(context, this);
+    video_ = new VideoMonitor(context, this);
+
+    qApp->installEventFilter(this);
+    wireAlarms();
+}
+
+// The due-return alarms borrow the music's player, the header field and the
+// third status pane; the toolbar searches and stops them.
+void MainWindow::wireAlarms()
+{
+    alarms_->attach(timer(QStringLiteral("Timer4")), media_->music(), s_.player,
+                    installation::findFile(root_, QStringLiteral("data")));
     connect(alarms_, &DueAlarms::statusTextRequested, this, &MainWindow::setStatusText);
     connect(alarms_, &DueAlarms::headerBorrowed, this, &MainWindow::borrowHeader);
     connect(alarms_, &DueAlarms::headerRestored, this, [this] { borrowHeader(headerCopy_); });
@@ -154,9 +166,6 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
             &DueAlarms::RebuildAlarms);
     connect(findChild<QPushButton*>(QStringLiteral("SpeedButton8")), &QPushButton::clicked, alarms_,
             &DueAlarms::AcknowledgeAlarm);
-    video_ = new VideoMonitor(context, this);
-
-    qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() { qApp->removeEventFilter(this); }

@@ -109,6 +109,7 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void buildTray();
+    void wireAlarms();
     void setHeader(const QString& text);
     void borrowHeader(const QString& text);
     void setStatusText(int pane, const QString& text);
