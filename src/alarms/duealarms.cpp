@@ -254,9 +254,7 @@ void DueAlarms::StopAlarmSound()
     emit headerBorrowed(QString());
     music_->setLooping(false); // unticks "循环当前音乐" and reloads the list
     emit musicSwitchedOn();
-    const QString siren = installation::findFile(music_->folder(), sirenName());
-    if (QFileInfo(siren).isFile())
-        QFile::remove(siren);
+    removeSirenCopy();
     player_->close();
     music_->loadPlayList();
     if (music_->playList().isEmpty()) {
@@ -264,4 +262,11 @@ void DueAlarms::StopAlarmSound()
         return;
     }
     music_->playRandom();
+}
+
+void DueAlarms::removeSirenCopy()
+{
+    const QString siren = installation::findFile(music_->folder(), sirenName());
+    if (QFileInfo(siren).isFile())
+        QFile::remove(siren);
 }

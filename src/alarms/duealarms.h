@@ -54,6 +54,8 @@ public slots:
     void AcknowledgeAlarm();
     // Removes the siren from the music folder and plays a random track.
     void StopAlarmSound();
+    // Deletes the siren's copy in the music folder, if there is one.
+    void removeSirenCopy();
 
 signals:
     void statusTextRequested(int pane, const QString& text);

@@ -28,7 +28,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -453,6 +452,9 @@ bool MainWindow::startUp()
     if (!broken.isEmpty())
         return false;
 
+    // A siren copy left by a run that did not end normally stays out of the
+    // music rotation.
+    alarms_->removeSirenCopy();
     if (!media_->loadLists()) {
         s_.dialogs->message(kTitle, QStringLiteral("系统被破坏(错误代码：\\Music\\*.MP3)，请与供应商联系！"));
         return false;
@@ -492,10 +494,7 @@ void MainWindow::N20Click()
         return;
     shutDown_ = true;
     media_->stop();
-    const QString siren = installation::findFile(installation::findFile(root_, QStringLiteral("Music")),
-                                                 QStringLiteral("Police.mp3"));
-    if (QFile::exists(siren))
-        QFile::remove(siren);
+    alarms_->removeSirenCopy();
     db_.close();
     for (QTimer* t : timers_)
         t->stop();

@@ -52,6 +52,7 @@ private slots:
     void stopWithoutSirenOnlyChangesTrack();
     void overdueAtStartUpFireInOrder();
     void unreadableAlarmTimeLeavesTheWatch();
+    void sirenLeftBehindIsRemovedAtStartUp();
 
 private:
     void start();
@@ -376,6 +377,16 @@ void TestDueAlarms::unreadableAlarmTimeLeavesTheWatch()
     QCOMPARE(dialogs.texts().size(), 1);
     QCOMPARE(window->statusText(2), QStringLiteral("0天1时30分0秒之后有车应回来"));
     QCOMPARE(alarmRows().size(), 2);
+}
+
+void TestDueAlarms::sirenLeftBehindIsRemovedAtStartUp()
+{
+    install = std::make_unique<TempInstall>(true);
+    QVERIFY(QFile::copy(install->dataPath() + QStringLiteral("/police.mp3"), musicFile(QStringLiteral("Police.mp3"))));
+    start();
+    QVERIFY(!QFile::exists(musicFile(QStringLiteral("Police.mp3"))));
+    QCOMPARE(window->music()->playList().size(), 2);
+    QVERIFY(!window->music()->playList().contains(QStringLiteral("Police.mp3")));
 }
 
 QTEST_MAIN(TestDueAlarms)
