@@ -7,8 +7,9 @@
 #include <QPushButton>
 
 LockDialog::LockDialog(Dialogs* dialogs, std::function<bool(const QString&)> check, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::WindowStaysOnTopHint),
+    // Not kept on top: its own error box must show above it. As a window of
+    // the main window it stays above that one.
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       dialogs_(dialogs), check_(std::move(check))
 {
     setObjectName(QStringLiteral("TForm6"));
@@ -17,6 +18,8 @@ LockDialog::LockDialog(Dialogs* dialogs, std::function<bool(const QString&)> che
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("Edit1"));
     password_->setEchoMode(QLineEdit::Password);
+    // One "*" per character, whatever the platform's password dot.
+    password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     password_->setMinimumWidth(160);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("Button1"));

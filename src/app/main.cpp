@@ -1,6 +1,5 @@
 // rentalmgr: the desk program. Every path hangs off the program's folder.
 #include "clock.h"
-#include "dialogs.h"
 #include "look.h"
 #include "mainwindow.h"
 #include "mediaplayer.h"
@@ -9,6 +8,8 @@
 #include "shell.h"
 #include "singleinstance.h"
 #include "userfolder.h"
+#include "traylock.h"
+#include "windowdialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,10 +25,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("rentalmgr"));
     look::apply(app);
 
-    QtDialogs dialogs;
+    WindowDialogs dialogs;
     SingleInstance single(QStringLiteral("rentalmgr"));
     if (single.otherIsRunning()) {
+        // The message first, so that the running copy's lock dialog cannot
+        // cover it; then that copy comes forward.
         dialogs.message(QStringLiteral("提示信息"), QStringLiteral("  系统正在运行...      "));
+        single.raiseOther();
         return 0;
     }
     single.listen();
@@ -49,8 +53,8 @@ int main(int argc, char** argv)
     QtPagePrinter printer;
     QtCamera camera;
     MainWindow window(root, {&dialogs, &clock, &player, &shell, &printer, &camera});
-    dialogs.setParent(&window);
-    QObject::connect(&single, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    dialogs.setMainWindow(&window);
+    QObject::connect(&single, &SingleInstance::raiseRequested, window.trayLock(), &TrayLock::bringToFront);
     if (!window.startUp())
         return 1;
     // Fill the screen also where no window manager maximises windows.

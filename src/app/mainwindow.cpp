@@ -4,16 +4,14 @@
 #include "aboutdialog.h"
 #include "background.h"
 #include "backgroundmusic.h"
-#include "backgroundpictures.h"
 #include "links.h"
 #include "notespanel.h"
 #include "clock.h"
 #include "deskpanel.h"
 #include "dialogs.h"
 #include "installation.h"
-#include "lockdialog.h"
 #include "look.h"
-#include "mediaplayer.h"
+#include "mediawiring.h"
 #include "navbar.h"
 #include "panelreset.h"
 #include "photocommands.h"
@@ -28,14 +26,13 @@
 #include "camerapreview.h"
 #include "query.h"
 #include "shell.h"
+#include "traylock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,12 +40,10 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -68,15 +63,6 @@ const std::pair<const char*, const char*> kPickerMenus[] = {
     {"ComboBox25", "PopupMenu7"}, {"ComboBox26", "PopupMenu8"}, {"ComboBox19", "PopupMenu9"},
     {"ComboBox20", "PopupMenu10"}, {"ComboBox21", "PopupMenu11"},
 };
-
-QImage loadPicture(const QString& file, QString* error)
-{
-    QImageReader reader(file);
-    QImage image = reader.read();
-    if (image.isNull())
-        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file), reader.errorString());
-    return image;
-}
 
 } // namespace
 
@@ -111,41 +97,6 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     makeTimer("Timer7", 1000);
     timerIco_ = makeTimer("Timer_ico", 1000);
     connect(timerCe_, &QTimer::timeout, this, &MainWindow::Timer_ceTimer);
-    connect(timer2_, &QTimer::timeout, this, &MainWindow::Timer2Timer);
-    connect(timer3_, &QTimer::timeout, this, &MainWindow::Timer3Timer);
-    connect(timerIco_, &QTimer::timeout, this, &MainWindow::Timer_icoTimer);
-
-    music_ = new BackgroundMusic(s_.player, installation::findFile(root_, QStringLiteral("Music")), this);
-    connect(music_, &BackgroundMusic::trackChanged, this, &MainWindow::showTrack);
-    connect(timer1_, &QTimer::timeout, music_, &BackgroundMusic::Timer1Timer);
-    connect(music_, &BackgroundMusic::switched, this, &MainWindow::setMusicChecks);
-    connect(music_, &BackgroundMusic::loopingChanged, this, &MainWindow::setLoopChecks);
-    connect(music_, &BackgroundMusic::dividerRestart, this, [this] {
-        timer3_->stop();
-        timer2_->start();
-    });
-    connect(music_, &BackgroundMusic::dividerRest, this, [this](bool clearName) {
-        timer2_->stop();
-        timer3_->stop();
-        setStatusWidths(216, 1);
-        if (clearName)
-            setStatusText(0, QString());
-    });
-    pictures_ = std::make_unique<BackgroundPictures>(installation::findFile(root_, QStringLiteral("picture")),
-                                       dataFile(QStringLiteral("Temp.jpg")));
-    // A track that cannot be played is reported once; the track timer waits
-    // while the message is shown instead of stacking more messages.
-    connect(s_.player, &MediaPlayer::errorOccurred, this, [this](const QString& text) {
-        if (playerErrorShown_)
-            return;
-        playerErrorShown_ = true;
-        const bool running = timer1_->isActive();
-        timer1_->stop();
-        s_.dialogs->message(kTitle, text);
-        if (running && !shutDown_)
-            timer1_->start();
-        playerErrorShown_ = false;
-    });
 
     buildMenus();
     buildToolbars();
@@ -154,17 +105,28 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     buildStatusBar();
     buildTray();
 
+    // Background music and pictures.
+    MediaWiring::Parts media;
+    media.player = s_.player;
+    media.dialogs = s_.dialogs;
+    media.root = root_;
+    media.trackTimer = timer1_;
+    media.shrinkTimer = timer2_;
+    media.growTimer = timer3_;
+    media.trackPane = panes_[0];
+    media.picturePane = panes_[1];
+    media.background = background_;
+    media_ = new MediaWiring(media, this);
+    media_->connectCommands([this](const char* name) { return action(name); },
+                            findChild<QToolButton*>(QStringLiteral("SpeedButton12")),
+                            findChild<QToolButton*>(QStringLiteral("SpeedButton13")));
+
     // The small windows, in the order the program has always made them.
     zoom_ = new ZoomWindow(this);
     about_ = new AboutDialog(this);
-    lock_ = new LockDialog(
-        s_.dialogs, [this](const QString& typed) { return settings_.checkLockPassword(typed); }, this);
-    connect(lock_, &LockDialog::unlocked, this, &MainWindow::unlock);
-    connect(lock_, &LockDialog::dismissed, this, [this] {
-        timerIco_->start();
-        if (!trayAvailable())
-            showMinimized();
-    });
+    trayLock_ = new TrayLock(
+        this, s_.dialogs, [this](const QString& typed) { return settings_.checkLockPassword(typed); }, timerIco_,
+        trayMenu_);
 
     // The desks.
     placeholders_ = std::make_unique<photos::Placeholders>(installation::findFile(root_, QStringLiteral("data")));
@@ -206,14 +168,28 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     connect(action("snapshots"), &QAction::triggered, video_, &VideoMonitor::ToggleAutoSnapshot);
 
     qApp->installEventFilter(this);
+    wireAlarms();
 }
 
-MainWindow::~MainWindow()
+// The due-return alarms borrow the music's player, the header field and the
+// third status pane; the toolbar searches and stops them.
+void MainWindow::wireAlarms()
 {
-    qApp->removeEventFilter(this);
-    if (tray_)
-        tray_->hide();
+    alarms_->attach(timer(QStringLiteral("Timer4")), media_->music(), s_.player,
+                    installation::findFile(root_, QStringLiteral("data")));
+    connect(alarms_, &DueAlarms::statusTextRequested, this, &MainWindow::setStatusText);
+    connect(alarms_, &DueAlarms::headerBorrowed, this, &MainWindow::borrowHeader);
+    connect(alarms_, &DueAlarms::headerRestored, this, [this] { borrowHeader(headerCopy_); });
+    connect(alarms_, &DueAlarms::musicSwitchedOn, media_, [this] { media_->setMusicChecks(true); });
+    connect(alarms_, &DueAlarms::dividerRestart, media_, &MediaWiring::restartDivider);
+    connect(alarms_, &DueAlarms::dividerRest, media_, &MediaWiring::restDivider);
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, alarms_,
+            &DueAlarms::RebuildAlarms);
+    connect(findChild<QPushButton*>(QStringLiteral("SpeedButton8")), &QPushButton::clicked, alarms_,
+            &DueAlarms::AcknowledgeAlarm);
 }
+
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 
 // ---- building ---------------------------------------------------------------
 
@@ -301,8 +277,9 @@ void MainWindow::buildToolbars()
     QToolBar* second = addToolBar(QStringLiteral("当前操作"));
     second->setObjectName(QStringLiteral("ToolBar2"));
     second->setMovable(false);
-    auto* label = new QLabel(QStringLiteral(" 当前操作 "), second);
+    auto* label = new QLabel(QStringLiteral("当前操作"), second);
     label->setObjectName(QStringLiteral("Label183"));
+    label->setContentsMargins(10, 0, 6, 0);
     second->addWidget(label);
     header_ = new QComboBox(second);
     header_->setObjectName(QStringLiteral("ComboBox1"));
@@ -315,7 +292,7 @@ void MainWindow::buildToolbars()
     go->setObjectName(QStringLiteral("Button1"));
     second->addWidget(go);
     auto* stop = new QPushButton(QStringLiteral("停止"), second);
-    stop->setObjectName(QStringLiteral("Button2"));
+    stop->setObjectName(QStringLiteral("SpeedButton8"));
     stop->setToolTip(QStringLiteral("停止当前报警/更换背景音乐"));
     second->addWidget(stop);
 }
@@ -455,8 +432,6 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::buildTray()
 {
-    tray_ = new QSystemTrayIcon(look::trayIcon(0), this);
-    tray_->setToolTip(QStringLiteral("我是翠羚"));
     trayMenu_ = new QMenu(this);
     trayMenu_->setObjectName(QStringLiteral("PopupMenu2"));
     auto add = [this](const char* name, const QString& text, bool checkable, bool checked) {
@@ -472,39 +447,6 @@ void MainWindow::buildTray()
     add("trayMusicLoop", QStringLiteral("循环当前音乐"), true, false);
     trayMenu_->addSeparator();
     connect(add("trayExit", QStringLiteral("退出"), false, false), &QAction::triggered, this, &MainWindow::N20Click);
-    tray_->setContextMenu(trayMenu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            trayLeftClick();
-    });
-
-    // Music and picture commands of the menus, the tray menu and the toolbar.
-    for (const char* name : {"musicOn", "trayMusicOn"})
-        connect(action(name), &QAction::triggered, this, [this] {
-            music_->musicOn();
-            setMusicChecks(musicOnChecked_);
-        });
-    for (const char* name : {"musicOff", "trayMusicOff"})
-        connect(action(name), &QAction::triggered, this, [this] {
-            music_->musicOff();
-            setMusicChecks(musicOnChecked_);
-        });
-    for (const char* name : {"musicLoop", "trayMusicLoop"})
-        connect(action(name), &QAction::triggered, music_, &BackgroundMusic::setLooping);
-    connect(action("musicChange"), &QAction::triggered, music_, &BackgroundMusic::change);
-    connect(action("musicUpload"), &QAction::triggered, this, &MainWindow::musicUpload);
-    connect(action("musicDelete"), &QAction::triggered, this, &MainWindow::musicDelete);
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton12")), &QToolButton::clicked, music_,
-            &BackgroundMusic::toggle);
-    connect(action("pictureOn"), &QAction::triggered, this, [this] { setPicturesOn(true); });
-    connect(action("pictureOff"), &QAction::triggered, this, [this] { setPicturesOn(false); });
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton13")), &QToolButton::clicked, this,
-            [this] { setPicturesOn(!background_->isEnabled()); });
-    connect(action("pictureUpload"), &QAction::triggered, this, &MainWindow::pictureUpload);
-    connect(action("pictureDelete"), &QAction::triggered, this, &MainWindow::pictureDelete);
-    connect(background_, &BackgroundPicture::leftClicked, this, &MainWindow::nextPicture);
-    connect(background_, &BackgroundPicture::rightClicked, this,
-            [this] { background_->setStretched(!background_->stretched()); });
 
     connect(findChild<QToolButton*>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this,
             [this] { s_.shell->open(links::address(settings_, links::homePage())); });
@@ -527,9 +469,7 @@ bool MainWindow::startUp()
     // their entries).
     panels::resetFields(this);
 
-    if (trayAvailable())
-        tray_->show();
-    trayUnlocked_ = true;
+    trayLock_->start();
 
     const QStringList broken = installation::checkInstallation(root_);
     for (const QString& text : broken)
@@ -537,10 +477,10 @@ bool MainWindow::startUp()
     if (!broken.isEmpty())
         return false;
 
-    const QDir root(root_);
-    pictures_->loadList();
-    music_->loadPlayList();
-    if (music_->playList().isEmpty()) {
+    // A siren copy left by a run that did not end normally stays out of the
+    // music rotation.
+    alarms_->removeSirenCopy();
+    if (!media_->loadLists()) {
         s_.dialogs->message(kTitle, QStringLiteral("系统被破坏(错误代码：\\Music\\*.MP3)，请与供应商联系！"));
         return false;
     }
@@ -559,26 +499,18 @@ bool MainWindow::startUp()
         p->clearHiddenFields();
     setUpBackups(data);
 
-    QString error;
-    const QImage picture = loadPicture(installation::findFile(data, QStringLiteral("Temp.jpg")), &error);
-    if (picture.isNull())
-        s_.dialogs->message(kTitle, error);
-    background_->setPicture(picture);
-    pictures_->setCurrent(QStringLiteral("Temp.jpg"));
-    setStatusText(1, QStringLiteral("Temp.jpg"));
+    media_->showLastPicture();
     setStatusText(2, QString());
 
-    timer2_->start();
-    timer3_->stop();
+    alarms_->RebuildAlarms();
+
+    media_->startDivider();
     markers_ = findChildren<RequiredMarker*>();
     timerCe_->start();
 
     setHeader(QStringLiteral("租车业务"));
 
-    music_->seed(quint32(s_.clock->now().toMSecsSinceEpoch()));
-    pictures_->seed(quint32(s_.clock->now().toMSecsSinceEpoch() >> 3));
-    music_->playRandom();
-    timer1_->start();
+    media_->startMusic(s_.clock->now().toMSecsSinceEpoch());
     return true;
 }
 
@@ -613,17 +545,13 @@ void MainWindow::N20Click()
     if (shutDown_)
         return;
     shutDown_ = true;
-    const QString siren = installation::findFile(installation::findFile(root_, QStringLiteral("Music")),
-                                                 QStringLiteral("Police.mp3"));
-    if (QFile::exists(siren))
-        QFile::remove(siren);
+    media_->stop();
+    alarms_->removeSirenCopy();
     video_->CloseCamera();
     db_.close();
     for (QTimer* t : timers_)
         t->stop();
-    if (tray_)
-        tray_->hide();
-    lock_->hide();
+    trayLock_->shutDown();
     hide();
     QCoreApplication::quit();
 }
@@ -779,11 +707,17 @@ void MainWindow::SpeedButton5Click()
 
 void MainWindow::setHeader(const QString& text)
 {
+    borrowHeader(text);
+    headerCopy_ = text;
+}
+
+// The alarms and the camera borrow the field; its copy keeps the open work.
+void MainWindow::borrowHeader(const QString& text)
+{
     header_->clear();
     if (!text.isEmpty())
         header_->addItem(text);
     header_->setEditText(text);
-    headerCopy_ = text;
 }
 
 QString MainWindow::header() const { return header_->currentText(); }
@@ -798,8 +732,6 @@ void MainWindow::setStatusWidths(int first, int second)
     panes_[1]->setFixedWidth(second);
 }
 
-void MainWindow::showTrack(const QString& name) { setStatusText(0, name); }
-
 void MainWindow::Timer_ceTimer()
 {
     markersRed_ = !markersRed_;
@@ -807,111 +739,10 @@ void MainWindow::Timer_ceTimer()
         m->setColor(markersRed_ ? QColor(Qt::red) : QColor(0, 255, 0));
 }
 
-void MainWindow::Timer2Timer()
-{
-    const int first = statusWidth(0);
-    setStatusWidths(first - 1, statusWidth(1) + 1);
-    if (first - 1 <= 1) {
-        timer2_->stop();
-        timer3_->start();
-    }
-}
-
-void MainWindow::Timer3Timer()
-{
-    const int first = statusWidth(0);
-    setStatusWidths(first + 1, statusWidth(1) - 1);
-    if (first + 1 >= 217) {
-        timer3_->stop();
-        timer2_->start();
-    }
-}
-
 QTimer* MainWindow::timer(const QString& name) const { return findChild<QTimer*>(name); }
 
-// ---- tray and lock -----------------------------------------------------------------
-
-bool MainWindow::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
-void MainWindow::Timer_icoTimer()
-{
-    trayIndex_ = (trayIndex_ + 1) % 3;
-    if (tray_)
-        tray_->setIcon(look::trayIcon(trayIndex_));
-}
-
-void MainWindow::minimizeToTray()
-{
-    timerIco_->start();
-    trayUnlocked_ = false;
-    if (trayAvailable()) {
-        hide();
-    } else {
-        // No notification area: the window stays reachable on the task bar
-        // and asks for the lock password when it is restored.
-        minimizedLocked_ = true;
-        if (!isMinimized())
-            showMinimized();
-    }
-}
-
-void MainWindow::trayLeftClick()
-{
-    timerIco_->stop();
-    if (trayUnlocked_)
-        return;
-    lock_->show();
-    lock_->raise();
-    lock_->activateWindow();
-}
-
-void MainWindow::unlock()
-{
-    trayUnlocked_ = true;
-    minimizedLocked_ = false;
-    timerIco_->stop();
-    if (lockCover_)
-        lockCover_->hide();
-    showMaximized();
-    raise();
-    activateWindow();
-}
-
-void MainWindow::bringToFront()
-{
-    if (!trayUnlocked_) {
-        trayLeftClick();
-        return;
-    }
-    showMaximized();
-    raise();
-    activateWindow();
-}
-
-void MainWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::WindowStateChange && !shutDown_) {
-        const auto* e = static_cast<QWindowStateChangeEvent*>(event);
-        const bool nowMin = windowState() & Qt::WindowMinimized;
-        const bool wasMin = e->oldState() & Qt::WindowMinimized;
-        if (nowMin && !wasMin && trayUnlocked_) {
-            QTimer::singleShot(0, this, &MainWindow::minimizeToTray);
-        } else if (!nowMin && wasMin && minimizedLocked_) {
-            // Restored from the task bar while locked: cover the window and
-            // ask for the password.
-            if (!lockCover_) {
-                lockCover_ = new QWidget(this);
-                lockCover_->setObjectName(QStringLiteral("lockCover"));
-                lockCover_->setAutoFillBackground(true);
-            }
-            lockCover_->setGeometry(rect());
-            lockCover_->show();
-            lockCover_->raise();
-            trayLeftClick();
-        }
-    }
-    QMainWindow::changeEvent(event);
-}
+BackgroundMusic* MainWindow::music() const { return media_->music(); }
+BackgroundPictures* MainWindow::pictures() const { return media_->pictures(); }
 
 // ---- keys, help, about ---------------------------------------------------------------
 
@@ -930,15 +761,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::keyPressed(int key)
 {
-    // The keys are seen before the focused field and are not consumed.
+    // The keys are seen before the focused field and are not consumed;
+    // while the window is locked they do nothing.
+    if (!trayLock_->unlocked())
+        return;
     switch (key) {
     case Qt::Key_F5: video_->ToggleAutoSnapshot(); break;
-    case Qt::Key_F8:
-        if (action("pictureOn")->isChecked())
-            nextPicture();
-        break;
-    case Qt::Key_F9: music_->reloadAndChange(); break;
-    case Qt::Key_F12: music_->pauseOrResume(); break;
+    case Qt::Key_F8: media_->nextPictureIfOn(); break;
+    case Qt::Key_F9: media_->music()->reloadAndChange(); break;
+    case Qt::Key_F12: media_->music()->pauseOrResume(); break;
     default: break;
     }
 }
@@ -955,69 +786,6 @@ void MainWindow::showAbout() { about_->exec(); }
 QString MainWindow::dataFile(const QString& name) const
 {
     return installation::findFile(installation::findFile(root_, QStringLiteral("data")), name);
-}
-
-void MainWindow::setMusicChecks(bool on)
-{
-    musicOnChecked_ = on;
-    action("musicOn")->setChecked(on);
-    action("trayMusicOn")->setChecked(on);
-    action("musicOff")->setChecked(!on);
-    action("trayMusicOff")->setChecked(!on);
-}
-
-void MainWindow::setLoopChecks(bool on)
-{
-    action("musicLoop")->setChecked(on);
-    action("trayMusicLoop")->setChecked(on);
-}
-
-void MainWindow::musicUpload()
-{
-    const QString file = s_.dialogs->openFile(QStringLiteral("上传背景音乐"), QStringLiteral("MP3 (*.mp3)"));
-    if (file.isEmpty())
-        return;
-    const QString error = music_->upload(file);
-    s_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error);
-}
-
-void MainWindow::musicDelete() { music_->deleteCurrent(); }
-
-void MainWindow::setPicturesOn(bool on)
-{
-    background_->setEnabled(on);
-    action("pictureOn")->setChecked(on);
-    action("pictureOff")->setChecked(!on);
-}
-
-void MainWindow::nextPicture()
-{
-    QImage image;
-    QString error;
-    if (!pictures_->showRandom(&image, &error)) {
-        if (!error.isEmpty())
-            s_.dialogs->message(kTitle, error);
-        return;
-    }
-    background_->setPicture(image);
-    setStatusText(1, pictures_->current());
-}
-
-void MainWindow::pictureUpload()
-{
-    const QString file = s_.dialogs->openFile(QStringLiteral("上传背景图片"), QStringLiteral("JPG图片 (*.jpg)"));
-    if (file.isEmpty())
-        return;
-    const QString error = pictures_->upload(file);
-    s_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error);
-}
-
-void MainWindow::pictureDelete()
-{
-    pictures_->deleteCurrent();
-    // An empty folder leaves the deleted picture on screen.
-    if (!pictures_->list().isEmpty())
-        nextPicture();
 }
 
 void MainWindow::openLink(int group, int item)

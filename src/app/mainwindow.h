@@ -20,18 +20,18 @@ class DeskPanel;
 class DueAlarms;
 class VideoMonitor;
 class Dialogs;
-class LockDialog;
 class MediaPlayer;
+class MediaWiring;
 class PagePrinter;
 class NavigationBar;
 class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 class RequiredMarker;
 class Shell;
+class TrayLock;
 class ZoomWindow;
 namespace photos { class Placeholders; }
 namespace store { class Query; }
@@ -73,14 +73,12 @@ public:
     const QString& root() const { return root_; }
     QString thumbnailCounter() const { return thumbnailCounter_; }
     void setThumbnailCounter(const QString& value) { thumbnailCounter_ = value; }
-    bool trayUnlocked() const { return trayUnlocked_; }
-    int trayIconIndex() const { return trayIndex_; }
-    bool trayAvailable() const;
-    LockDialog* lockDialog() const { return lock_; }
+    TrayLock* trayLock() const { return trayLock_; }
     ZoomWindow* zoomWindow() const { return zoom_; }
     QTimer* timer(const QString& name) const;
-    BackgroundMusic* music() const { return music_; }
-    BackgroundPictures* pictures() const { return pictures_.get(); }
+    MediaWiring* media() const { return media_; }
+    BackgroundMusic* music() const;
+    BackgroundPictures* pictures() const;
     BackgroundPicture* background() const { return background_; }
     DeskPanel* panel(const QString& name) const;
     DueAlarms* alarms() const { return alarms_; }
@@ -94,32 +92,17 @@ public slots:
     void SpeedButton5Click();   // print the shown desk's document
     void N20Click();            // shutdown
     void Timer_ceTimer();
-    void Timer2Timer();
-    void Timer3Timer();
-    void Timer_icoTimer();
     void openBusinessItem(int item);
     void openNotesItem(int item);
     void groupOpened(int group);
     void groupClosed(int group);
-    void minimizeToTray();
-    void trayLeftClick();
-    void bringToFront();
     void showHelp();
     void showAbout();
-    // Background music commands.
-    void musicUpload();
-    void musicDelete();
-    // Background pictures.
-    void setPicturesOn(bool on);
-    void nextPicture();
-    void pictureUpload();
-    void pictureDelete();
     // Shortcuts out of the program.
     void openLink(int group, int item);
     void startCalculator();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -130,16 +113,14 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void buildTray();
+    void wireAlarms();
     void setHeader(const QString& text);
     void setUpBackups(const QString& dataFolder);
+    void borrowHeader(const QString& text);
     void setStatusText(int pane, const QString& text);
     void setStatusWidths(int first, int second);
-    void showTrack(const QString& name);
-    void setMusicChecks(bool on);
-    void setLoopChecks(bool on);
     QAction* action(const char* name) const { return actions_.value(QString::fromLatin1(name)); }
     QString dataFile(const QString& name) const;
-    void unlock();
     void keyPressed(int key);
     bool shown(const QWidget* w) const;
 
@@ -148,7 +129,6 @@ private:
     store::Settings settings_;
     store::Database db_;
     bool shutDown_ = false;
-    bool playerErrorShown_ = false;
 
     NavigationBar* nav_ = nullptr;
     QComboBox* header_ = nullptr;
@@ -167,23 +147,16 @@ private:
     QTimer* timerIco_ = nullptr;
     QList<QTimer*> timers_;
 
-    QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
-    int trayIndex_ = 0;
-    bool trayUnlocked_ = true;
-    bool minimizedLocked_ = false;
-    LockDialog* lock_ = nullptr;
+    TrayLock* trayLock_ = nullptr;
     AboutDialog* about_ = nullptr;
     ZoomWindow* zoom_ = nullptr;
     std::unique_ptr<photos::Placeholders> placeholders_;
-    QWidget* lockCover_ = nullptr;
 
     DueAlarms* alarms_ = nullptr;
     BackupCommands* backups_ = nullptr;
     VideoMonitor* video_ = nullptr;
-    BackgroundMusic* music_ = nullptr;
-    std::unique_ptr<BackgroundPictures> pictures_;
-    bool musicOnChecked_ = true;
+    MediaWiring* media_ = nullptr;
     QLabel* link_ = nullptr;
     QString thumbnailCounter_ = QStringLiteral("0");
     QHash<QString, QAction*> actions_;

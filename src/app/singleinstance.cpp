@@ -13,14 +13,23 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
 
 bool SingleInstance::otherIsRunning()
 {
-    QLocalSocket socket;
-    socket.connectToServer(name_);
-    if (!socket.waitForConnected(500))
-        return false;
-    socket.write("raise\n");
-    socket.waitForBytesWritten(500);
-    socket.disconnectFromServer();
-    return true;
+    delete other_;
+    other_ = new QLocalSocket(this);
+    other_->connectToServer(name_);
+    if (other_->waitForConnected(500))
+        return true;
+    delete other_;
+    other_ = nullptr;
+    return false;
+}
+
+void SingleInstance::raiseOther()
+{
+    if (!other_)
+        return;
+    other_->write("raise\n");
+    other_->waitForBytesWritten(500);
+    other_->disconnectFromServer();
 }
 
 bool SingleInstance::listen()
@@ -36,7 +45,13 @@ bool SingleInstance::listen()
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            emit raiseRequested();
+            const auto read = [this, s] {
+                while (s->canReadLine())
+                    if (s->readLine().trimmed() == "raise")
+                        emit raiseRequested();
+            };
+            connect(s, &QLocalSocket::readyRead, this, read);
+            read();
         }
     });
     return true;

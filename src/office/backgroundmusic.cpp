@@ -37,6 +37,15 @@ void BackgroundMusic::playRandom()
     player_->play();
 }
 
+void BackgroundMusic::playOnly(const QString& name)
+{
+    playList_ = QStringList{name};
+    current_ = name;
+    emit trackChanged(current_);
+    player_->open(QDir(folder_).filePath(current_));
+    player_->play();
+}
+
 void BackgroundMusic::Timer1Timer()
 {
     if (!playList_.isEmpty() && player_->mode() == MediaPlayer::Mode::Stopped)

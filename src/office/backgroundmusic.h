@@ -23,6 +23,9 @@ public:
 
     // Picks a random entry, opens it on the player and plays it.
     void playRandom();
+    // Replaces the play list by the one entry name of the folder and plays
+    // it; the track timer then repeats it until the list is reloaded.
+    void playOnly(const QString& name);
     // The track timer: a new random track once the player has stopped.
     void Timer1Timer();
 

@@ -1,6 +1,9 @@
 #include "appfixture.h"
 #include "deskpanel.h"
 #include "lockdialog.h"
+#include "mediawiring.h"
+#include "traylock.h"
+#include "windowdialogs.h"
 #include "navbar.h"
 #include "panelreset.h"
 
@@ -10,7 +13,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
+#include <QMenuBar>
+#include <QLabel>
 
 namespace {
 
@@ -55,6 +61,8 @@ private slots:
     void saveOrConfirmDispatch();
     void resetPanels();
     void lockDialog();
+    void lockBlocksInput();
+    void headerLabel();
     void trayAnimation();
     void markersBlink();
     void statusDivider();
@@ -232,42 +240,44 @@ void TestMainWindow::resetPanels()
 
 void TestMainWindow::lockDialog()
 {
-    f->window->minimizeToTray();
-    QVERIFY(!f->window->trayUnlocked());
+    f->window->trayLock()->minimizeToTray();
+    QVERIFY(!f->window->trayLock()->unlocked());
     QVERIFY(f->window->timer(QStringLiteral("Timer_ico"))->isActive());
 
-    f->window->trayLeftClick();
-    LockDialog* lock = f->window->lockDialog();
+    f->window->trayLock()->trayLeftClick();
+    LockDialog* lock = f->window->trayLock()->lockDialog();
     QVERIFY(lock->isVisible());
     QVERIFY(!f->window->timer(QStringLiteral("Timer_ico"))->isActive());
     auto* field = lock->findChild<QLineEdit*>(QStringLiteral("Edit1"));
     QCOMPARE(field->echoMode(), QLineEdit::Password);
+    field->setText(QStringLiteral("ab1"));
+    QCOMPARE(field->displayText(), QStringLiteral("***"));
     auto* ok = lock->findChild<QPushButton*>(QStringLiteral("Button1"));
     for (const char* wrong : {"123", "", "KVM907382"}) {
         field->setText(QString::fromLatin1(wrong));
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(lock->isVisible());
         QCOMPARE(field->text(), QString());
-        QVERIFY(!f->window->trayUnlocked());
+        QVERIFY(!f->window->trayLock()->unlocked());
     }
     QCOMPARE(f->dialogs.texts(), QStringList(3, QStringLiteral("口令不对,请向管理员咨询！    ")));
 
     // Closing the dialog keeps the window locked with the animation running.
     lock->close();
     QVERIFY(f->window->timer(QStringLiteral("Timer_ico"))->isActive());
-    QVERIFY(!f->window->trayUnlocked());
+    QVERIFY(!f->window->trayLock()->unlocked());
 
-    f->window->trayLeftClick();
+    f->window->trayLock()->trayLeftClick();
     field->setText(QStringLiteral("kvm907382"));
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!lock->isVisible());
-    QVERIFY(f->window->trayUnlocked());
+    QVERIFY(f->window->trayLock()->unlocked());
     QVERIFY(f->window->isVisible());
     QCOMPARE(f->dialogs.texts().size(), 3);
 
     // A left click while the window is shown only stops the animation.
     f->window->timer(QStringLiteral("Timer_ico"))->start();
-    f->window->trayLeftClick();
+    f->window->trayLock()->trayLeftClick();
     QVERIFY(!lock->isVisible());
     QVERIFY(!f->window->timer(QStringLiteral("Timer_ico"))->isActive());
 
@@ -281,13 +291,71 @@ void TestMainWindow::lockDialog()
     QVERIFY(!f->window->settings().checkLockPassword(QStringLiteral("kvm907382")));
 }
 
+void TestMainWindow::lockBlocksInput()
+{
+    clickItem(MainWindow::BusinessGroup, 0);
+    SpyDesk* d = desks["Panel21"];
+    TrayLock* lock = f->window->trayLock();
+    const auto pressF12 = [this] {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+        QTest::keyClick(f->window.get(), Qt::Key_F12);
+    };
+    QCOMPARE(f->player.state, MediaPlayer::Mode::Playing);
+    d->memo->setEnabled(false); // the desk's own choice, kept after the lock
+
+    // Locked and restored from the task bar: covered, the lock dialog asks.
+    lock->minimizeToTray();
+    f->window->showNormal();
+    LockDialog* dialog = lock->lockDialog();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(f->find<QWidget>(QStringLiteral("lockCover"))->isVisible());
+    // A box asked for by the lock dialog stands above it.
+    dialog->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+    QCOMPARE(WindowDialogs::above(f->window.get()), static_cast<QWidget*>(dialog));
+
+    // Nothing of the window takes input: fields, toolbars, menus, keys.
+    QTest::keyClicks(d->field, "123");
+    QCOMPARE(d->field->text(), QString());
+    QTest::mouseClick(f->find<QToolButton>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    QCOMPARE(d->confirmed, 0);
+    QVERIFY(!f->window->menuBar()->isEnabled());
+    for (QToolBar* bar : f->window->findChildren<QToolBar*>())
+        QVERIFY(!bar->isEnabled());
+    pressF12();
+    QCOMPARE(f->player.state, MediaPlayer::Mode::Playing);
+
+    // The password gives the window back as it was.
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QTest::keyClicks(password, "kvm907382");
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY(lock->unlocked());
+    QVERIFY(!f->find<QWidget>(QStringLiteral("lockCover"))->isVisible());
+    QVERIFY(!d->memo->isEnabled());
+    QTest::keyClicks(d->field, "123");
+    QCOMPARE(d->field->text(), QStringLiteral("123"));
+    QTest::mouseClick(f->find<QToolButton>(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    QCOMPARE(d->confirmed, 1);
+    pressF12();
+    QCOMPARE(f->player.state, MediaPlayer::Mode::Paused);
+}
+
+void TestMainWindow::headerLabel()
+{
+    auto* label = f->find<QLabel>(QStringLiteral("Label183"));
+    QCOMPARE(label->text(), QStringLiteral("当前操作"));
+    QVERIFY(label->contentsMargins().left() > 0);
+}
+
 void TestMainWindow::trayAnimation()
 {
-    QCOMPARE(f->window->trayIconIndex(), 0);
+    QCOMPARE(f->window->trayLock()->iconIndex(), 0);
     QList<int> seen;
     for (int i = 0; i < 4; ++i) {
-        f->window->Timer_icoTimer();
-        seen << f->window->trayIconIndex();
+        f->window->trayLock()->Timer_icoTimer();
+        seen << f->window->trayLock()->iconIndex();
     }
     QCOMPARE(seen, (QList<int>{1, 2, 0, 1}));
 }
@@ -313,12 +381,12 @@ void TestMainWindow::statusDivider()
     const int start = f->window->statusWidth(0);
     QCOMPARE(start + f->window->statusWidth(1), 218);
     for (int i = 0; i < start - 1; ++i)
-        f->window->Timer2Timer();
+        f->window->media()->Timer2Timer();
     QCOMPARE(f->window->statusWidth(0), 1);
     QVERIFY(f->window->timer(QStringLiteral("Timer3"))->isActive());
     f->window->timer(QStringLiteral("Timer3"))->stop();
     for (int i = 0; i < 216; ++i)
-        f->window->Timer3Timer();
+        f->window->media()->Timer3Timer();
     QCOMPARE(f->window->statusWidth(0), 217);
     QCOMPARE(f->window->statusWidth(1), 1);
     QVERIFY(f->window->timer(QStringLiteral("Timer2"))->isActive());

@@ -1,6 +1,7 @@
 #include "appfixture.h"
 #include "installation.h"
 #include "singleinstance.h"
+#include "traylock.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,7 @@ void TestStartup::startUpState()
     QCOMPARE(f.window->header(), QStringLiteral("租车业务"));
     QCOMPARE(f.window->headerCopy(), QStringLiteral("租车业务"));
     QCOMPARE(f.window->statusText(1), QStringLiteral("Temp.jpg"));
-    QVERIFY(f.window->trayUnlocked());
+    QVERIFY(f.window->trayLock()->unlocked());
     for (const char* panel : {"Panel21", "Panel22", "Panel23", "Panel24", "Panel25", "Panel4", "Panel5"})
         QVERIFY(f.find<QWidget>(QString::fromLatin1(panel))->isHidden());
     // A random track of the Music folder plays, named in the first pane.
@@ -138,6 +139,10 @@ void TestStartup::secondCopy()
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     SingleInstance second(key);
     QVERIFY(second.otherIsRunning());
+    // The running copy comes forward only once the second has said so.
+    QTest::qWait(100);
+    QCOMPARE(raised.count(), 0);
+    second.raiseOther();
     QTRY_COMPARE(raised.count(), 1);
 }
 
