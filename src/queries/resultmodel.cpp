@@ -9,10 +9,7 @@ namespace queries {
 
 namespace {
 
-constexpr int kCachedPages = 24;
-// Row ids per statement while walking, within the store's limit of bound
-// values.
-constexpr int kWalkIds = 900;
+constexpr int kCachedPages = 32;
 
 QString keyColumn(int i) { return QStringLiteral("k%1").arg(i); }
 QString cellColumn(int i) { return QStringLiteral("c%1").arg(i); }
@@ -244,23 +241,60 @@ store::Status ResultModel::readRows(int first, int count, Page* out) const
     return {};
 }
 
-store::Status ResultModel::walk(const std::function<bool(int, const QStringList&)>& visit) const
+store::Status ResultModel::walk(const std::function<bool(int, const QList<QByteArray>&)>& visit) const
 {
-    const int total = rowCount();
-    const int chunk = kWalkIds / keyWidth_;
-    for (int first = 0; first < total; first += chunk) {
-        Page rows;
-        if (store::Status s = readRows(first, chunk, &rows); !s)
-            return s;
-        for (int i = 0; i < rows.size(); ++i) {
-            QStringList cells = rows[i];
-            while (cells.size() < columnCount())
-                cells << QString();
-            if (!visit(first + i, cells))
-                return {};
+    if (!open_ || !db_ || !db_->isOpen())
+        return {};
+    // One pass of the query's own statement in its order: far fewer page
+    // reads than looking the rows up by id, and nothing held but one row.
+    QStringList select;
+    const bool filtered = !query_.filterExpr.isEmpty() && query_.filter;
+    if (filtered)
+        select << query_.filterExpr;
+    for (const ResultColumn& c : query_.columns)
+        select << (c.photo ? QStringLiteral("LENGTH(%1)").arg(c.expr) : c.expr);
+    QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + query_.from;
+    if (!query_.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + query_.where;
+    if (!query_.orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + query_.orderBy;
+
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr);
+    if (rc == SQLITE_OK) {
+        for (int i = 0; i < query_.params.size(); ++i)
+            store::bindValue(st, i + 1, query_.params[i]);
+        const int first = filtered ? 1 : 0;
+        const int n = int(query_.columns.size());
+        const QByteArray marker = photoMarker().toUtf8();
+        QList<QByteArray> cells;
+        int row = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            auto textAt = [st](int i) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                return t ? QByteArray(t, sqlite3_column_bytes(st, i)) : QByteArray();
+            };
+            if (filtered && !query_.filter(QString::fromUtf8(textAt(0))))
+                continue;
+            cells.clear();
+            for (int i = 0; i < n; ++i) {
+                if (query_.columns[i].photo)
+                    cells << (sqlite3_column_type(st, first + i) == SQLITE_NULL ? QByteArray() : marker);
+                else
+                    cells << textAt(first + i);
+            }
+            if (!visit(row++, cells)) {
+                rc = SQLITE_DONE;
+                break;
+            }
         }
     }
-    return {};
+    store::Status status;
+    if (rc != SQLITE_DONE)
+        status = store::Status::failure(db_->lastError());
+    sqlite3_finalize(st);
+    return status;
 }
 
 } // namespace queries

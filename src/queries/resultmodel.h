@@ -59,14 +59,15 @@ public:
     QString text(int row, int column) const;
     QString text(int row, const QString& title) const;
 
-    // Visits every row in result order with its cell texts, reading in
-    // large pages outside the grid's cache; the visitor returns false to
-    // stop. Fails with the store's error text.
-    store::Status walk(const std::function<bool(int row, const QStringList& texts)>& visit) const;
+    // Visits every row in result order with its cell texts as UTF-8, in
+    // one pass of the query's statement (rows as they are now), outside
+    // the grid's cache; the visitor returns false to stop. Fails with the
+    // store's error text.
+    store::Status walk(const std::function<bool(int row, const QList<QByteArray>& texts)>& visit) const;
 
     // Pages read for the grid since opening (for checking the laziness).
     int pagesRead() const { return pagesRead_; }
-    static constexpr int kPageRows = 128;
+    static constexpr int kPageRows = 64;
 
     static QString photoMarker() { return QStringLiteral("(照片)"); }
 

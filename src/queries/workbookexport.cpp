@@ -60,12 +60,12 @@ ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName,
             cancelled = true;
         store::Status s;
         if (!cancelled)
-            s = model.walk([&](int row, const QStringList& texts) {
+            s = model.walk([&](int row, const QList<QByteArray>& texts) {
                 for (int c = 0; c < texts.size(); ++c) {
                     if (texts[c].isEmpty())
                         continue;
                     const lxw_error e = worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(c),
-                                                               texts[c].toUtf8().constData(), nullptr);
+                                                               texts[c].constData(), nullptr);
                     if (e != LXW_NO_ERROR) {
                         writeError = libraryError(e);
                         return false;

@@ -193,8 +193,8 @@ void TestQueryResults::rowsAreReadOnDemand()
     // A walk sees every row in order and leaves the grid's pages alone.
     int rows = 0;
     bool ordered = true;
-    QString previous;
-    QVERIFY(m.walk([&](int row, const QStringList& texts) {
+    QByteArray previous;
+    QVERIFY(m.walk([&](int row, const QList<QByteArray>& texts) {
         ordered = ordered && row == rows && texts.value(0) > previous;
         previous = texts.value(0);
         ++rows;
