@@ -79,8 +79,9 @@ ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName,
             });
         if (!s)
             writeError = s.error();
-        if (!cancelled && writeError.isEmpty() && progress)
-            progress(total, total);
+        // A cancel up to the last row still leaves no file.
+        if (!cancelled && writeError.isEmpty() && progress && !progress(total, total))
+            cancelled = true;
     }
     const lxw_error closed = workbook_close(book);
     if (cancelled) {

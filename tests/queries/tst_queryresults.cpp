@@ -3,6 +3,10 @@
 #include "resultmodel.h"
 #include "standingqueries.h"
 #include "tempinstall.h"
+#include "workbookexport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -33,6 +37,7 @@ private slots:
     void currentRowColumns();
     void photoColumnsShowMarker();
     void rowsAreReadOnDemand();
+    void cancelledExportLeavesNoFile();
 };
 
 void TestQueryResults::periodTexts_data()
@@ -129,6 +134,48 @@ void TestQueryResults::standingQueries()
     QCOMPARE(m.code(), code);
     QCOMPARE(m.titles().join(QLatin1Char(' ')), titles);
     QCOMPARE(column(m, key).join(QLatin1Char('|')), values);
+
+    // The export's single pass gives the same rows and texts as the grid.
+    int rows = 0;
+    QVERIFY(m.walk([&](int row, const QList<QByteArray>& texts) {
+        QStringList grid, walked;
+        for (int c = 0; c < m.columnCount(); ++c) {
+            grid << m.text(row, c);
+            walked << QString::fromUtf8(texts.value(c));
+        }
+        [&] { QCOMPARE(walked, grid); }();
+        return row == rows++;
+    }));
+    QCOMPARE(rows, m.rowCount());
+}
+
+void TestQueryResults::cancelledExportLeavesNoFile()
+{
+    TempInstall install;
+    querydata::fill(install.db());
+    ResultModel m;
+    QVERIFY(m.open(&install.db(), standingQuery(QStringLiteral("T10_4_1"))));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.xlsx"));
+    ExportOutcome o = exportWorkbook(m, QStringLiteral("DBGrid_lc"), file, [](int done, int) { return done == 0; });
+    QVERIFY(o.cancelled);
+    QVERIFY(!o.ok);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Finished, the workbook replaces an earlier file of that name.
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QList<int> steps;
+    o = exportWorkbook(m, QStringLiteral("DBGrid_lc"), file, [&steps](int done, int total) {
+        steps << done << total;
+        return true;
+    });
+    QVERIFY(o.ok);
+    QCOMPARE(steps.mid(steps.size() - 2), QList<int>({3, 3}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"x.xlsx"}));
+    QVERIFY(QFileInfo(file).size() > 1000);
 }
 
 void TestQueryResults::currentRowColumns_data()
