@@ -57,6 +57,7 @@ private slots:
     void exportOfEmptyResultHasTitlesOnly();
     void exportCancelledOrNoResult();
     void failedExportIsReported();
+    void snapshotViewerTakesThePlace();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -324,6 +325,29 @@ void TestQueryDesk::failedExportIsReported()
     exportClick();
     QVERIFY(f->dialogs.calls.last().text.startsWith(QStringLiteral(" 无法写入电子表格文件：")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestQueryDesk::snapshotViewerTakesThePlace()
+{
+    choose("RadioGroup5", 0);
+    choose("RadioGroup6", 0);
+    desk->showSnapshotViewer();
+    QVERIFY(desk->snapshotHost()->isVisible());
+    for (const char* name : {"RadioGroup2", "RadioGroup3", "RadioGroup4", "RadioGroup5", "RadioGroup6"})
+        QCOMPARE(w<RadioGroup>(name)->currentIndex(), -1);
+    QVERIFY(!w<QWidget>("RadioGroup6")->isEnabled());
+    QCOMPARE(desk->result()->rowCount(), 0);
+    QVERIFY(desk->plate().isEmpty() && desk->renterNumber().isEmpty());
+    exportClick();
+    QVERIFY(f->dialogs.calls.isEmpty());
+
+    // A query choice hides the viewer again and tells it so.
+    int hidden = 0;
+    connect(desk, &QueryDesk::snapshotViewerHidden, this, [&hidden] { ++hidden; });
+    choose("RadioGroup2", 0);
+    QVERIFY(!desk->snapshotHost()->isVisible());
+    QCOMPARE(hidden, 1);
+    QCOMPARE(pane(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestQueryDesk)
