@@ -125,6 +125,8 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     v->addWidget(results, 1);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &QueryDesk::ADOQuery_lcAfterScroll);
+    connect(model_, &queries::ResultModel::readFailed, this,
+            [this](const QString& error) { c_.dialogs->message(kTitle, error); });
 
     // The photos of the current row.
     auto* photos = new QHBoxLayout;

@@ -26,6 +26,7 @@ store::Status ResultModel::open(store::Database* db, const ResultQuery& query)
     cache_.clear();
     recent_.clear();
     pagesRead_ = 0;
+    failureReported_ = false;
     db_ = db;
     query_ = query;
     code_ = query.code;
@@ -165,8 +166,14 @@ const ResultModel::Page* ResultModel::page(int number) const
         return &*it;
     }
     Page rows;
-    if (!readRows(number * kPageRows, kPageRows, &rows))
+    if (store::Status s = readRows(number * kPageRows, kPageRows, &rows); !s) {
+        if (!failureReported_) {
+            failureReported_ = true;
+            auto* self = const_cast<ResultModel*>(this);
+            QMetaObject::invokeMethod(self, [self, s] { emit self->readFailed(s.error()); }, Qt::QueuedConnection);
+        }
         return nullptr; // shown empty; the next paint tries again
+    }
     ++pagesRead_;
     while (recent_.size() >= kCachedPages)
         cache_.remove(recent_.takeFirst());

@@ -71,6 +71,11 @@ public:
 
     static QString photoMarker() { return QStringLiteral("(照片)"); }
 
+signals:
+    // Rows the grid asked for could not be read; once per opened result,
+    // delivered after the paint that asked.
+    void readFailed(const QString& error);
+
 private:
     using Page = QList<QStringList>;
     store::Status readRows(int first, int count, Page* out) const;
@@ -85,6 +90,7 @@ private:
     mutable QHash<int, Page> cache_;
     mutable QList<int> recent_;    // page numbers, most recent last
     mutable int pagesRead_ = 0;
+    mutable bool failureReported_ = false;
 };
 
 } // namespace queries

@@ -6,6 +6,7 @@
 #include "workbookexport.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <QTest>
@@ -38,6 +39,7 @@ private slots:
     void photoColumnsShowMarker();
     void rowsAreReadOnDemand();
     void cancelledExportLeavesNoFile();
+    void unreadableRowsReportedOnce();
 };
 
 void TestQueryResults::periodTexts_data()
@@ -250,6 +252,28 @@ void TestQueryResults::rowsAreReadOnDemand()
     QCOMPARE(rows, 3000);
     QVERIFY(ordered);
     QCOMPARE(m.pagesRead(), 2);
+}
+
+void TestQueryResults::unreadableRowsReportedOnce()
+{
+    TempInstall install;
+    querydata::fill(install.db());
+    ResultModel m;
+    QVERIFY(m.open(&install.db(), standingQuery(QStringLiteral("T10_2_3"))));
+    QSignalSpy failed(&m, &ResultModel::readFailed);
+    QVERIFY(install.db().exec(QStringLiteral("DROP TABLE cunquchejilu")));
+    QCOMPARE(m.text(0, 0), QString());
+    QCOMPARE(m.text(3, 1), QString());
+    QVERIFY(failed.wait(2000));
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.first().first().toString().contains(QStringLiteral("cunquchejilu")));
+    // The export reports the failure as well.
+    QTemporaryDir dir;
+    const ExportOutcome o = exportWorkbook(m, QStringLiteral("DBGrid_lc"), dir.filePath(QStringLiteral("x.xlsx")));
+    QVERIFY(!o.ok);
+    QVERIFY(o.error.contains(QStringLiteral("cunquchejilu")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TestQueryResults)
