@@ -272,6 +272,11 @@ void MainWindow::buildToolbars()
             &MainWindow::SpeedButton5Click);
     connect(findChild<QToolButton*>(QStringLiteral("SpeedButton10")), &QToolButton::clicked, this,
             &MainWindow::N20Click);
+    // The export of the combined query's result; nothing while another panel is shown.
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton9")), &QToolButton::clicked, this, [this] {
+        if (auto* desk = qobject_cast<QueryDesk*>(panel(QStringLiteral("Panel25"))); desk && shown(desk))
+            desk->ExportQueryResult();
+    });
 
     addToolBarBreak();
     QToolBar* second = addToolBar(QStringLiteral("当前操作"));

@@ -1,13 +1,100 @@
-// The combined query panel ("综合查询") and its spreadsheet export.
+// The combined query panel ("综合查询"): four choice groups of standing
+// questions, the period and data-exchange groups, the result grid with its
+// lazily read rows, the photos of the current row and the spreadsheet
+// export of the result.
 #pragma once
 
 #include "deskpanel.h"
+#include "periodtext.h"
+
+#include <QList>
+
+class PhotoSlot;
+class QTableView;
+class RadioGroup;
+namespace store { class Query; }
+
+namespace queries { class ResultModel; }
 
 class QueryDesk : public DeskPanel {
     Q_OBJECT
 public:
     explicit QueryDesk(const DeskContext& context, QWidget* parent = nullptr);
 
+    void prepare() override;
+    void clearHiddenFields() override;
+    void showPlaceholders() override;
+
+    QTableView* grid() const { return grid_; }
+    queries::ResultModel* result() const { return model_; }
+    // Hidden fields.
+    const QString& queryCode() const { return code_; }        // Edit101
+    const QString& renterNumber() const { return renterNo_; } // Edit102
+    const QString& plate() const { return plate_; }           // Edit103
+    QStringList vehicleExportParts() const { return {vehiclePlate_, vehicleOwner_}; } // Edit173, Edit174
+    QStringList ownerExportParts() const { return {ownerName_, ownerPlate_}; }        // Edit175, Edit176
+    QStringList renterExportParts() const { return {renterName_, renterCard_}; }      // Edit16, Edit86
+    const queries::DateParts& dateParts() const { return dateParts_; }               // Edit128 .. Edit132
+    // The row of the result under the cursor, -1 when none.
+    int currentRow() const;
+    // A query result is shown (one of the four query groups has a choice).
+    bool resultShown() const;
+
+    // The host of the snapshot viewer; hidden by every query choice.
+    QWidget* snapshotHost() const { return snapshotHost_; }
+    // What the snapshot choice does to this panel: no query choice, the
+    // period group off, export name parts emptied, placeholders, an empty
+    // grid, and the viewer's host shown.
+    void showSnapshotViewer();
+
+public slots:
+    void RadioGroup2Click();
+    void RadioGroup3Click();
+    void RadioGroup4Click();
+    void RadioGroup5Click();
+    void RadioGroup6Click();
+    void RadioGroup7Click();
+    void ADOQuery_lcAfterScroll();
+    void Edit102Change();
+    void Edit103Change();
+    void ExportQueryResult();
+
+signals:
+    // A query choice hid the snapshot viewer: it empties its own hidden
+    // fields and choice.
+    void snapshotViewerHidden();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void chooseQuery(int group);
+    void runQuery(const QString& code, const QString& period = {});
+    void closeResult();
+    void clearExportParts();
+    void setRenterNumber(const QString& number);
+    void setPlate(const QString& plate);
+    void showPlaceholder(PhotoSlot* slot, const QByteArray& bytes);
+    void loadPhoto(const store::Query& q, const QString& column, PhotoSlot* slot, const QByteArray& placeholder);
+    void repaintNow();
+
     DeskContext c_;
+    QList<RadioGroup*> choices_;  // RadioGroup2 .. RadioGroup5
+    RadioGroup* period_;          // RadioGroup6
+    RadioGroup* exchange_;        // RadioGroup7
+    QTableView* grid_;            // DBGrid_lc
+    queries::ResultModel* model_;
+    store::Query* lookup_;        // photo reads of the current row
+    QWidget* snapshotHost_;
+    PhotoSlot* ownerPhoto_;       // Image13
+    PhotoSlot* renterPhoto_;      // Image14
+    QList<PhotoSlot*> vehiclePhotos_; // Image15, Image36 .. Image40
+
+    QString code_;
+    QString renterNo_;
+    QString plate_;
+    QString vehiclePlate_, vehicleOwner_;
+    QString ownerName_, ownerPlate_;
+    QString renterName_, renterCard_;
+    queries::DateParts dateParts_;
 };

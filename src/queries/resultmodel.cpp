@@ -1,0 +1,307 @@
+#include "resultmodel.h"
+#include "query.h"
+
+#include <QFont>
+#include <QSet>
+#include <sqlite3.h>
+
+namespace queries {
+
+namespace {
+
+constexpr int kCachedPages = 32;
+
+QString keyColumn(int i) { return QStringLiteral("k%1").arg(i); }
+QString cellColumn(int i) { return QStringLiteral("c%1").arg(i); }
+
+} // namespace
+
+ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+store::Status ResultModel::open(store::Database* db, const ResultQuery& query)
+{
+    beginResetModel();
+    open_ = false;
+    ids_.clear();
+    cache_.clear();
+    recent_.clear();
+    pagesRead_ = 0;
+    failureReported_ = false;
+    db_ = db;
+    query_ = query;
+    code_ = query.code;
+    keyWidth_ = int(qMax<qsizetype>(1, query.keys.size()));
+
+    store::Status status;
+    if (!db || !db->isOpen()) {
+        status = store::Status::failure(QStringLiteral("数据库未打开"));
+    } else {
+        // Only the row ids (and the filter column) travel; the statement
+        // keeps the query's conditions and order.
+        QStringList select;
+        for (const QString& k : query.keys)
+            select << k + QStringLiteral("._rowid_");
+        const bool filtered = !query.filterExpr.isEmpty() && query.filter;
+        if (filtered)
+            select << query.filterExpr;
+        QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                      + query.from;
+        if (!query.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + query.where;
+        if (!query.orderBy.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + query.orderBy;
+
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(db->handle(), text.constData(), int(text.size()), &st, nullptr);
+        if (rc == SQLITE_OK) {
+            for (int i = 0; i < query.params.size(); ++i)
+                store::bindValue(st, i + 1, query.params[i]);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                if (filtered) {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, keyWidth_));
+                    if (!query.filter(t ? QString::fromUtf8(t, sqlite3_column_bytes(st, keyWidth_)) : QString()))
+                        continue;
+                }
+                for (int k = 0; k < keyWidth_; ++k)
+                    ids_.append(sqlite3_column_int64(st, k));
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            status = store::Status::failure(db->lastError());
+            ids_.clear();
+        }
+        sqlite3_finalize(st);
+        open_ = status.ok();
+    }
+    if (!open_)
+        query_ = {};
+    endResetModel();
+    return status;
+}
+
+void ResultModel::close()
+{
+    beginResetModel();
+    open_ = false;
+    ids_.clear();
+    cache_.clear();
+    recent_.clear();
+    query_ = {};
+    code_.clear();
+    pagesRead_ = 0;
+    endResetModel();
+}
+
+int ResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(ids_.size() / keyWidth_);
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(query_.columns.size());
+}
+
+QStringList ResultModel::titles() const
+{
+    QStringList out;
+    for (const ResultColumn& c : query_.columns)
+        out << c.title;
+    return out;
+}
+
+int ResultModel::columnOf(const QString& title) const
+{
+    for (int i = 0; i < query_.columns.size(); ++i)
+        if (query_.columns[i].title == title)
+            return i;
+    return -1;
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= query_.columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return query_.columns[section].title;
+    if (role == Qt::FontRole) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    return {};
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    return text(index.row(), index.column());
+}
+
+QString ResultModel::text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const Page* p = page(row / kPageRows);
+    if (!p)
+        return {};
+    const int at = row % kPageRows;
+    return at < p->size() ? p->at(at).value(column) : QString();
+}
+
+QString ResultModel::text(int row, const QString& title) const
+{
+    const int column = columnOf(title);
+    return column < 0 ? QString() : text(row, column);
+}
+
+const ResultModel::Page* ResultModel::page(int number) const
+{
+    auto it = cache_.find(number);
+    if (it != cache_.end()) {
+        recent_.removeOne(number);
+        recent_.append(number);
+        return &*it;
+    }
+    Page rows;
+    if (store::Status s = readRows(number * kPageRows, kPageRows, &rows); !s) {
+        if (!failureReported_) {
+            failureReported_ = true;
+            auto* self = const_cast<ResultModel*>(this);
+            QMetaObject::invokeMethod(self, [self, s] { emit self->readFailed(s.error()); }, Qt::QueuedConnection);
+        }
+        return nullptr; // shown empty; the next paint tries again
+    }
+    ++pagesRead_;
+    while (recent_.size() >= kCachedPages)
+        cache_.remove(recent_.takeFirst());
+    recent_.append(number);
+    return &*cache_.insert(number, rows);
+}
+
+store::Status ResultModel::readRows(int first, int count, Page* out) const
+{
+    out->clear();
+    const int rows = qMin(count, rowCount() - first);
+    if (rows <= 0 || !db_)
+        return {};
+
+    QStringList select;
+    for (int k = 0; k < keyWidth_; ++k)
+        select << query_.keys.value(k) + QStringLiteral("._rowid_ AS ") + keyColumn(k);
+    for (int i = 0; i < query_.columns.size(); ++i) {
+        const ResultColumn& c = query_.columns[i];
+        // A photo column tells only whether a photo is there; its length is
+        // known without reading the picture.
+        select << (c.photo ? QStringLiteral("LENGTH(%1)").arg(c.expr) : c.expr) + QStringLiteral(" AS ")
+                      + cellColumn(i);
+    }
+    QStringList conds;
+    QVariantList params;
+    for (int k = 0; k < keyWidth_; ++k) {
+        QStringList marks;
+        QSet<qint64> seen;
+        for (int r = first; r < first + rows; ++r) {
+            const qint64 id = ids_[r * keyWidth_ + k];
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        conds << query_.keys.value(k) + QStringLiteral("._rowid_ IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    const QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                        + query_.from + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+
+    store::Query q(db_);
+    q.setSql(sql, params);
+    if (store::Status s = q.open(); !s)
+        return s;
+
+    // Rows come back in the store's order; put them in result order by key.
+    QHash<QString, QStringList> byKey;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList key;
+        for (int k = 0; k < keyWidth_; ++k)
+            key << q.text(keyColumn(k));
+        QStringList cells;
+        for (int i = 0; i < query_.columns.size(); ++i) {
+            const QString col = cellColumn(i);
+            if (query_.columns[i].photo)
+                cells << (q.isNull(col) ? QString() : photoMarker());
+            else
+                cells << q.text(col);
+        }
+        byKey.insert(key.join(QLatin1Char(':')), cells);
+    }
+    out->reserve(rows);
+    for (int r = first; r < first + rows; ++r) {
+        QStringList key;
+        for (int k = 0; k < keyWidth_; ++k)
+            key << QString::number(ids_[r * keyWidth_ + k]);
+        // A row deleted since opening shows empty.
+        out->append(byKey.value(key.join(QLatin1Char(':')), QStringList()));
+    }
+    return {};
+}
+
+store::Status ResultModel::walk(const std::function<bool(int, const QList<QByteArray>&)>& visit) const
+{
+    if (!open_ || !db_ || !db_->isOpen())
+        return {};
+    // One pass of the query's own statement in its order: far fewer page
+    // reads than looking the rows up by id, and nothing held but one row.
+    QStringList select;
+    const bool filtered = !query_.filterExpr.isEmpty() && query_.filter;
+    if (filtered)
+        select << query_.filterExpr;
+    for (const ResultColumn& c : query_.columns)
+        select << (c.photo ? QStringLiteral("LENGTH(%1)").arg(c.expr) : c.expr);
+    QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + query_.from;
+    if (!query_.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + query_.where;
+    if (!query_.orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + query_.orderBy;
+
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr);
+    if (rc == SQLITE_OK) {
+        for (int i = 0; i < query_.params.size(); ++i)
+            store::bindValue(st, i + 1, query_.params[i]);
+        const int first = filtered ? 1 : 0;
+        const int n = int(query_.columns.size());
+        const QByteArray marker = photoMarker().toUtf8();
+        QList<QByteArray> cells;
+        int row = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            auto textAt = [st](int i) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                return t ? QByteArray(t, sqlite3_column_bytes(st, i)) : QByteArray();
+            };
+            if (filtered && !query_.filter(QString::fromUtf8(textAt(0))))
+                continue;
+            cells.clear();
+            for (int i = 0; i < n; ++i) {
+                if (query_.columns[i].photo)
+                    cells << (sqlite3_column_type(st, first + i) == SQLITE_NULL ? QByteArray() : marker);
+                else
+                    cells << textAt(first + i);
+            }
+            if (!visit(row++, cells)) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+    }
+    store::Status status;
+    if (rc != SQLITE_DONE)
+        status = store::Status::failure(db_->lastError());
+    sqlite3_finalize(st);
+    return status;
+}
+
+} // namespace queries

@@ -1,0 +1,191 @@
+#include "standingqueries.h"
+#include "conventions.h"
+#include "schema.h"
+
+namespace queries {
+
+namespace {
+
+ResultColumn col(const QString& alias, const QString& name)
+{
+    return {alias + QStringLiteral(".\"") + name + QLatin1Char('"'), name,
+            name.contains(QStringLiteral("照片"))};
+}
+
+QList<ResultColumn> cols(const QString& alias, const char* names)
+{
+    QList<ResultColumn> out;
+    for (const QString& n : QString::fromUtf8(names).split(QLatin1Char(' ')))
+        out << col(alias, n);
+    return out;
+}
+
+// Every column of a table, in the table's order.
+QList<ResultColumn> allColumns(const QString& alias, const QString& table)
+{
+    QList<ResultColumn> out;
+    for (const store::schema::Table& t : store::schema::tables())
+        if (t.name == table)
+            for (const QString& n : t.columns)
+                out << ResultColumn{alias + QStringLiteral(".\"") + n + QLatin1Char('"'), n,
+                                    store::schema::isPhotoColumn(table, n)};
+    return out;
+}
+
+QString q(const QString& alias, const char* name)
+{
+    return alias + QStringLiteral(".\"") + QString::fromUtf8(name) + QLatin1Char('"');
+}
+
+const QString V = QStringLiteral("v");
+const QString R = QStringLiteral("r");
+const QString Z = QStringLiteral("z");
+const QString C = QStringLiteral("c");
+
+} // namespace
+
+QString queryCode(int group, int item)
+{
+    static const QStringList codes[] = {
+        {QStringLiteral("T10_1_1"), QStringLiteral("T10_1_2"), QStringLiteral("T10_1_3")},
+        {QStringLiteral("T10_2_1"), QStringLiteral("T10_2_2"), QStringLiteral("T10_2_3")},
+        {QStringLiteral("T10_3_1"), QStringLiteral("T10_3_2"), QStringLiteral("T10_3_3")},
+        {QStringLiteral("T10_4_1"), QStringLiteral("T10_4_2")},
+    };
+    if (group < 0 || group > 3)
+        return {};
+    return codes[group].value(item);
+}
+
+QString periodCode(int businessItem)
+{
+    if (businessItem == 0)
+        return QStringLiteral("T10_4_1_1");
+    if (businessItem == 1)
+        return QStringLiteral("T10_4_2_1");
+    return {};
+}
+
+ResultQuery standingQuery(const QString& code, const QString& period, const QDateTime& now)
+{
+    const QString vehicles = QStringLiteral("cheliangxinxi ") + V;
+    const QString consignments = QStringLiteral("cunquchejilu ") + C;
+    const QString rentals = QStringLiteral("zuchejilu ") + Z;
+    const QString renters = QStringLiteral("zucherenxinxi ") + R;
+    // Ties keep the order in which the rows were written.
+    auto order = [](const QString& alias, const QStringList& names) {
+        QStringList out;
+        for (const QString& n : names)
+            out << alias + QStringLiteral(".\"") + n + QLatin1Char('"');
+        out << alias + QStringLiteral("._rowid_");
+        return out.join(QStringLiteral(", "));
+    };
+
+    ResultQuery r;
+    r.code = code;
+    if (code == QLatin1String("T10_1_1")) {
+        r.from = vehicles;
+        r.keys = {V};
+        r.where = q(V, "状态") + QStringLiteral(" = ?");
+        r.params = {store::stateWaiting()};
+        r.orderBy = order(V, {QStringLiteral("车牌号码")});
+        r.columns = cols(V, "车牌号码 车主姓名 车主手机 车主家庭电话 车辆照片 车主照片");
+    } else if (code == QLatin1String("T10_1_2")) {
+        r.from = vehicles + QStringLiteral(" JOIN ") + renters + QStringLiteral(" ON ") + q(V, "当前租车人编号")
+                 + QStringLiteral(" = ") + q(R, "租车人编号");
+        r.keys = {V, R};
+        r.where = q(V, "状态") + QStringLiteral(" = ?");
+        r.params = {store::stateRunning()};
+        r.orderBy = order(V, {QStringLiteral("车牌号码")});
+        r.columns = cols(V, "车牌号码 当前租车人编号") + cols(R, "姓名 本人手机 联系电话")
+                    + cols(V, "车主姓名 车主手机 车主家庭电话 车辆照片 车主照片");
+    } else if (code == QLatin1String("T10_1_3")) {
+        r.from = rentals + QStringLiteral(" JOIN ") + renters + QStringLiteral(" ON ") + q(Z, "租车人编号")
+                 + QStringLiteral(" = ") + q(R, "租车人编号");
+        r.keys = {Z, R};
+        r.where = q(Z, "归还时间") + QStringLiteral(" IS NULL");
+        r.orderBy = order(Z, {QStringLiteral("车牌号码")});
+        r.columns = cols(Z, "车牌号码 租车人姓名") + cols(R, "本人手机 联系电话")
+                    + cols(Z, "应回时间 开走时间 归还时间 租车人编号 合同编号");
+        // The due time is compared as a moment, not as text; a due time
+        // that is no date-time is never overdue.
+        r.filterExpr = q(Z, "应回时间");
+        r.filter = [now](const QString& due) {
+            const QDateTime moment = store::parseDateTimeText(due);
+            return moment.isValid() && moment < now;
+        };
+    } else if (code == QLatin1String("T10_2_1")) {
+        r.from = vehicles;
+        r.keys = {V};
+        r.orderBy = order(V, {QStringLiteral("车牌号码")});
+        r.columns = cols(V, "车牌号码 车主姓名 行驶证号 汽车类型 汽车品牌 汽车型号 车身主色 燃油类型 使用年限 保单证号 "
+                            "车辆照片 车主照片");
+    } else if (code == QLatin1String("T10_2_2") || code == QLatin1String("T10_2_3")) {
+        r.from = consignments;
+        r.keys = {C};
+        r.orderBy = order(C, {code == QLatin1String("T10_2_2") ? QStringLiteral("车牌号码") : QStringLiteral("序号")});
+        r.columns = allColumns(C, QStringLiteral("cunquchejilu"));
+    } else if (code == QLatin1String("T10_3_1")) {
+        r.from = renters;
+        r.keys = {R};
+        r.orderBy = order(R, {QStringLiteral("租车人编号")});
+        r.columns = cols(R, "租车人编号 姓名 性别 身份证号 驾驶证号 现居地点 联系电话 本人手机 租车人照片 初次登记日期 "
+                            "最后登记日期");
+    } else if (code == QLatin1String("T10_3_2")) {
+        r.from = rentals;
+        r.keys = {Z};
+        r.orderBy = order(Z, {QStringLiteral("租车人编号")});
+        r.columns = cols(Z, "租车人编号 租车人姓名 车牌号码 开走时间 归还时间 行驶证_随车 行驶证_交回 运营证_随车 "
+                            "运营证_交回 保单证_随车 保单证_交回 合同编号");
+    } else if (code == QLatin1String("T10_3_3")) {
+        r.from = rentals;
+        r.keys = {Z};
+        r.orderBy = order(Z, {QStringLiteral("车牌号码"), QStringLiteral("开走时间")});
+        r.columns = cols(Z, "车牌号码 租车人姓名 开走时间 归还时间 合同编号 租车人编号 行驶证_随车 行驶证_交回 "
+                            "运营证_随车 运营证_交回 保单证_随车 保单证_交回");
+    } else if (code == QLatin1String("T10_4_1") || code == QLatin1String("T10_4_1_1")) {
+        r.from = rentals;
+        r.keys = {Z};
+        const bool byPeriod = code == QLatin1String("T10_4_1_1");
+        if (byPeriod) {
+            r.where = q(Z, "合同编号") + QStringLiteral(" LIKE ?");
+            r.params = {QLatin1Char('%') + period + QLatin1Char('%')};
+        }
+        r.orderBy = order(Z, {byPeriod ? QStringLiteral("车牌号码") : QStringLiteral("合同编号")});
+        r.columns = allColumns(Z, QStringLiteral("zuchejilu"));
+    } else if (code == QLatin1String("T10_4_2") || code == QLatin1String("T10_4_2_1")) {
+        r.from = consignments;
+        r.keys = {C};
+        r.where = q(C, "取走时间") + QStringLiteral(" <> ''");
+        if (code == QLatin1String("T10_4_2_1")) {
+            r.where += QStringLiteral(" AND ") + q(C, "序号") + QStringLiteral(" LIKE ?");
+            r.params = {QLatin1Char('%') + period + QLatin1Char('%')};
+        }
+        r.orderBy = order(C, {QStringLiteral("车牌号码")});
+        r.columns = allColumns(C, QStringLiteral("cunquchejilu"));
+    } else {
+        r.code.clear();
+    }
+    return r;
+}
+
+QString renterColumnOf(const QString& code)
+{
+    if (code == QLatin1String("T10_1_2"))
+        return QStringLiteral("当前租车人编号");
+    static const QStringList withRenter = {QStringLiteral("T10_1_3"), QStringLiteral("T10_3_1"),
+                                           QStringLiteral("T10_3_2"), QStringLiteral("T10_3_3"),
+                                           QStringLiteral("T10_4_1"), QStringLiteral("T10_4_1_1")};
+    return withRenter.contains(code) ? QStringLiteral("租车人编号") : QString();
+}
+
+QString plateColumnOf(const QString& code)
+{
+    static const QStringList withPlate = {
+        QStringLiteral("T10_1_1"), QStringLiteral("T10_1_2"), QStringLiteral("T10_1_3"), QStringLiteral("T10_2_1"),
+        QStringLiteral("T10_2_2"), QStringLiteral("T10_2_3"), QStringLiteral("T10_3_2"), QStringLiteral("T10_3_3"),
+        QStringLiteral("T10_4_1"), QStringLiteral("T10_4_2"), QStringLiteral("T10_4_1_1"), QStringLiteral("T10_4_2_1")};
+    return withPlate.contains(code) ? QStringLiteral("车牌号码") : QString();
+}
+
+} // namespace queries

@@ -1,0 +1,280 @@
+#include "periodtext.h"
+#include "querydata.h"
+#include "resultmodel.h"
+#include "standingqueries.h"
+#include "tempinstall.h"
+#include "workbookexport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <QTest>
+
+using namespace queries;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 30, 0));
+
+QStringList column(const ResultModel& m, const QString& title)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.text(r, title);
+    return out;
+}
+
+} // namespace
+
+class TestQueryResults : public QObject {
+    Q_OBJECT
+private slots:
+    void periodTexts_data();
+    void periodTexts();
+    void standingQueries_data();
+    void standingQueries();
+    void currentRowColumns_data();
+    void currentRowColumns();
+    void photoColumnsShowMarker();
+    void rowsAreReadOnDemand();
+    void cancelledExportLeavesNoFile();
+    void unreadableRowsReportedOnce();
+};
+
+void TestQueryResults::periodTexts_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("当月") << 0 << QDate(2024, 3, 5) << "202403";
+    QTest::newRow("上月 in January") << 1 << QDate(2024, 1, 15) << "202312";
+    QTest::newRow("上月 in October") << 1 << QDate(2024, 10, 31) << "202409";
+    QTest::newRow("上月 on the 31st of March") << 1 << QDate(2024, 3, 31) << "202402";
+    QTest::newRow("今天") << 2 << QDate(2024, 3, 5) << "20240305";
+    QTest::newRow("昨天 over a leap day") << 3 << QDate(2024, 3, 1) << "20240229";
+    QTest::newRow("昨天 on New Year's day") << 3 << QDate(2024, 1, 1) << "20231231";
+    QTest::newRow("no choice") << -1 << QDate(2024, 1, 1) << "";
+}
+
+void TestQueryResults::periodTexts()
+{
+    QFETCH(int, choice);
+    QFETCH(QDate, today);
+    QFETCH(QString, text);
+    QCOMPARE(periodText(choice, today), text);
+}
+
+void TestQueryResults::standingQueries_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("titles");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("values");
+
+    const QString consignments = "序号 车牌号码 送车时间 起点码表数 取走时间 终点码表数 租赁里程 租赁金额 提取比例 结算费用 备注1 备注2";
+    const QString rentals = "合同编号 车牌号码 租车人编号 租车人姓名 开走时间 应回时间 开始码表数 行驶证_随车 运营证_随车 "
+                            "保单证_随车 码表指数_提醒 燃油类型_提醒 计费单位 租用时间 单位计费 规定里程 超程单价 超时单价 "
+                            "预收租金 规则_时 规则_分 行驶证_交回 运营证_交回 保单证_交回 超限里程 超程计费 超限时间 超时计费 "
+                            "优惠金额 违章扣款 车损扣款 应收租金 实收租金 应补租金 应退押金 结束码表数 归还时间 说明事项 结算时间";
+
+    QTest::newRow("当前待租: waiting only, by plate")
+        << "T10_1_1" << "" << "车牌号码 车主姓名 车主手机 车主家庭电话 车辆照片 车主照片" << "车牌号码" << "苏A0001|苏A0002";
+    QTest::newRow("当前正租: a renter that is missing leaves the vehicle out")
+        << "T10_1_2" << ""
+        << "车牌号码 当前租车人编号 姓名 本人手机 联系电话 车主姓名 车主手机 车主家庭电话 车辆照片 车主照片" << "姓名" << "钱二";
+    QTest::newRow("当前应归: one second past is listed, one second ahead is not")
+        << "T10_1_3" << "" << "车牌号码 租车人姓名 本人手机 联系电话 应回时间 开走时间 归还时间 租车人编号 合同编号"
+        << "应回时间" << "2024-03-05 09:29:59";
+    QTest::newRow("自然情况: every vehicle")
+        << "T10_2_1" << ""
+        << "车牌号码 车主姓名 行驶证号 汽车类型 汽车品牌 汽车型号 车身主色 燃油类型 使用年限 保单证号 车辆照片 车主照片"
+        << "行驶证号" << "XS1|XS2|XS3|XS4|XS5";
+    QTest::newRow("存车记录: by plate") << "T10_2_2" << "" << consignments << "车牌号码" << "苏A0001|苏A0002|苏A0003|苏A0005";
+    QTest::newRow("存车历史: by serial")
+        << "T10_2_3" << "" << consignments << "序号"
+        << "【存】202401200003|【存】202402100002|【存】202402280004|【存】202403050001";
+    QTest::newRow("人员信息: by renter number")
+        << "T10_3_1" << ""
+        << "租车人编号 姓名 性别 身份证号 驾驶证号 现居地点 联系电话 本人手机 租车人照片 初次登记日期 最后登记日期"
+        << "租车人编号" << "R1|R2";
+    QTest::newRow("租车记录: by renter number")
+        << "T10_3_2" << ""
+        << "租车人编号 租车人姓名 车牌号码 开走时间 归还时间 行驶证_随车 行驶证_交回 运营证_随车 运营证_交回 保单证_随车 "
+           "保单证_交回 合同编号"
+        << "合同编号" << "【租】202403020002|【租】202402150003|【租】202403010001";
+    QTest::newRow("租赁信息: by plate, then the start")
+        << "T10_3_3" << ""
+        << "车牌号码 租车人姓名 开走时间 归还时间 合同编号 租车人编号 行驶证_随车 行驶证_交回 运营证_随车 运营证_交回 "
+           "保单证_随车 保单证_交回"
+        << "合同编号" << "【租】202402150003|【租】202403020002|【租】202403010001";
+    QTest::newRow("合同信息: by contract number")
+        << "T10_4_1" << "" << rentals << "合同编号" << "【租】202402150003|【租】202403010001|【租】202403020002";
+    QTest::newRow("结算信息: taken back only, not null, not empty")
+        << "T10_4_2" << "" << consignments << "车牌号码" << "苏A0002|苏A0005";
+    QTest::newRow("合同信息 of a month, by plate")
+        << "T10_4_1_1" << "202403" << rentals << "合同编号" << "【租】202403020002|【租】202403010001";
+    QTest::newRow("结算信息 of today: the serial holds the date")
+        << "T10_4_2_1" << "20240305" << consignments << "序号" << "【存】202403050001";
+    QTest::newRow("结算信息 of a month without hand-backs")
+        << "T10_4_2_1" << "202402" << consignments << "序号" << "";
+}
+
+void TestQueryResults::standingQueries()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, period);
+    QFETCH(QString, titles);
+    QFETCH(QString, key);
+    QFETCH(QString, values);
+
+    TempInstall install;
+    querydata::fill(install.db());
+    ResultModel m;
+    QVERIFY(m.open(&install.db(), standingQuery(code, period, kNow)));
+    QCOMPARE(m.code(), code);
+    QCOMPARE(m.titles().join(QLatin1Char(' ')), titles);
+    QCOMPARE(column(m, key).join(QLatin1Char('|')), values);
+
+    // The export's single pass gives the same rows and texts as the grid.
+    int rows = 0;
+    QVERIFY(m.walk([&](int row, const QList<QByteArray>& texts) {
+        QStringList grid, walked;
+        for (int c = 0; c < m.columnCount(); ++c) {
+            grid << m.text(row, c);
+            walked << QString::fromUtf8(texts.value(c));
+        }
+        [&] { QCOMPARE(walked, grid); }();
+        return row == rows++;
+    }));
+    QCOMPARE(rows, m.rowCount());
+}
+
+void TestQueryResults::cancelledExportLeavesNoFile()
+{
+    TempInstall install;
+    querydata::fill(install.db());
+    ResultModel m;
+    QVERIFY(m.open(&install.db(), standingQuery(QStringLiteral("T10_4_1"))));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.xlsx"));
+    ExportOutcome o = exportWorkbook(m, QStringLiteral("DBGrid_lc"), file, [](int done, int) { return done == 0; });
+    QVERIFY(o.cancelled);
+    QVERIFY(!o.ok);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Finished, the workbook replaces an earlier file of that name.
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QList<int> steps;
+    o = exportWorkbook(m, QStringLiteral("DBGrid_lc"), file, [&steps](int done, int total) {
+        steps << done << total;
+        return true;
+    });
+    QVERIFY(o.ok);
+    QCOMPARE(steps.mid(steps.size() - 2), QList<int>({3, 3}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"x.xlsx"}));
+    QVERIFY(QFileInfo(file).size() > 1000);
+}
+
+void TestQueryResults::currentRowColumns_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("renter");
+    QTest::addColumn<QString>("plate");
+    QTest::newRow("当前待租") << "T10_1_1" << "" << "车牌号码";
+    QTest::newRow("当前正租") << "T10_1_2" << "当前租车人编号" << "车牌号码";
+    QTest::newRow("当前应归") << "T10_1_3" << "租车人编号" << "车牌号码";
+    QTest::newRow("存车历史") << "T10_2_3" << "" << "车牌号码";
+    QTest::newRow("人员信息") << "T10_3_1" << "租车人编号" << "";
+    QTest::newRow("合同信息 of a period") << "T10_4_1_1" << "租车人编号" << "车牌号码";
+    QTest::newRow("结算信息 of a period") << "T10_4_2_1" << "" << "车牌号码";
+    QTest::newRow("no code") << "" << "" << "";
+}
+
+void TestQueryResults::currentRowColumns()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, renter);
+    QFETCH(QString, plate);
+    QCOMPARE(renterColumnOf(code), renter);
+    QCOMPARE(plateColumnOf(code), plate);
+}
+
+void TestQueryResults::photoColumnsShowMarker()
+{
+    TempInstall install;
+    querydata::fill(install.db());
+    ResultModel m;
+    QVERIFY(m.open(&install.db(), standingQuery(QStringLiteral("T10_2_1"))));
+    QCOMPARE(column(m, QStringLiteral("车辆照片")), QStringList({"", ResultModel::photoMarker(), "", "", ""}));
+    QCOMPARE(column(m, QStringLiteral("车主照片")), QStringList({"", ResultModel::photoMarker(), "", "", ""}));
+    QCOMPARE(m.headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold(), true);
+    QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
+}
+
+void TestQueryResults::rowsAreReadOnDemand()
+{
+    TempInstall install;
+    store::Database& db = install.db();
+    {
+        store::Transaction t(db);
+        for (int i = 0; i < 3000; ++i)
+            querydata::insert(db, QStringLiteral("zuchejilu"), querydata::split("合同编号 租车人编号 车牌号码"),
+                              {QStringLiteral("【租】%1").arg(i, 5, 10, QLatin1Char('0')),
+                               QStringLiteral("N%1").arg(2999 - i, 4, 10, QLatin1Char('0')), QStringLiteral("苏B1")});
+        QVERIFY(t.commit());
+    }
+    ResultModel m;
+    QVERIFY(m.open(&db, standingQuery(QStringLiteral("T10_3_2"))));
+    QCOMPARE(m.rowCount(), 3000);
+    QCOMPARE(m.pagesRead(), 0);
+    // The last row by renter number is the first contract written.
+    QCOMPARE(m.text(2999, QStringLiteral("合同编号")), QStringLiteral("【租】00000"));
+    QCOMPARE(m.text(2998, QStringLiteral("租车人编号")), QStringLiteral("N2998"));
+    QCOMPARE(m.pagesRead(), 1);
+    QCOMPARE(m.text(0, QStringLiteral("合同编号")), QStringLiteral("【租】02999"));
+    QCOMPARE(m.pagesRead(), 2);
+
+    // A walk sees every row in order and leaves the grid's pages alone.
+    int rows = 0;
+    bool ordered = true;
+    QByteArray previous;
+    QVERIFY(m.walk([&](int row, const QList<QByteArray>& texts) {
+        ordered = ordered && row == rows && texts.value(0) > previous;
+        previous = texts.value(0);
+        ++rows;
+        return true;
+    }));
+    QCOMPARE(rows, 3000);
+    QVERIFY(ordered);
+    QCOMPARE(m.pagesRead(), 2);
+}
+
+void TestQueryResults::unreadableRowsReportedOnce()
+{
+    TempInstall install;
+    querydata::fill(install.db());
+    ResultModel m;
+    QVERIFY(m.open(&install.db(), standingQuery(QStringLiteral("T10_2_3"))));
+    QSignalSpy failed(&m, &ResultModel::readFailed);
+    QVERIFY(install.db().exec(QStringLiteral("DROP TABLE cunquchejilu")));
+    QCOMPARE(m.text(0, 0), QString());
+    QCOMPARE(m.text(3, 1), QString());
+    QVERIFY(failed.wait(2000));
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.first().first().toString().contains(QStringLiteral("cunquchejilu")));
+    // The export reports the failure as well.
+    QTemporaryDir dir;
+    const ExportOutcome o = exportWorkbook(m, QStringLiteral("DBGrid_lc"), dir.filePath(QStringLiteral("x.xlsx")));
+    QVERIFY(!o.ok);
+    QVERIFY(o.error.contains(QStringLiteral("cunquchejilu")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+QTEST_MAIN(TestQueryResults)
+#include "tst_queryresults.moc"
