@@ -406,7 +406,9 @@ QWidget* ReturnDesk::buildContent()
             vehiclePhotos_ << slot;
         }
     }
-    for (PhotoSlot* slot : QList<PhotoSlot*>(vehiclePhotos_) << renterPhoto_) {
+    QList<PhotoSlot*> zoomable = vehiclePhotos_;
+    zoomable << renterPhoto_;
+    for (PhotoSlot* slot : zoomable) {
         const auto zoom = [this, slot] {
             if (c_.zoom)
                 c_.zoom->showPicture(slot->fullImage());
