@@ -140,6 +140,7 @@ QWidget* ReturnDesk::buildContent()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("Panel23_content"));
     auto* grid = new QGridLayout(content);
+    contentGrid_ = grid;
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
@@ -389,7 +390,7 @@ QWidget* ReturnDesk::buildContent()
     record_->setReadOnly(true);
     (new QVBoxLayout(recordGroup))->addWidget(record_);
     for (QPlainTextEdit* m : {remarks_, record_}) {
-        m->setMinimumHeight(54);
+        m->setMinimumHeight(60);
         m->parentWidget()->layout()->setContentsMargins(6, 4, 6, 4);
     }
 
@@ -400,7 +401,7 @@ QWidget* ReturnDesk::buildContent()
         const char* names[] = {"Image24", "Image31", "Image32", "Image33", "Image34", "Image35"};
         for (int i = 0; i < 6; ++i) {
             auto* slot = new PhotoSlot(QString::fromLatin1(names[i]), kZoomHint, photoGroup);
-            slot->setMinimumSize(96, 72);
+            slot->setMinimumSize(80, 60);
             slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             g->addWidget(slot, i / 3, i % 3);
             vehiclePhotos_ << slot;
@@ -417,23 +418,23 @@ QWidget* ReturnDesk::buildContent()
         connect(slot, &PhotoSlot::rightPressed, this, zoom);
     }
 
-    // Three columns: the rental as it went out, the return and its charges,
-    // the final account with the record and photos.
-    grid->addWidget(inspectGroup_, 0, 0);
-    grid->addWidget(rentedGroup_, 1, 0);
-    grid->addWidget(renterGroup_, 2, 0);
-    grid->addWidget(remarksGroup, 3, 0);
-    grid->addWidget(returnedGroup_, 0, 1);
-    grid->addWidget(basicGroup_, 1, 1);
-    grid->addWidget(methodGroup_, 2, 1);
-    grid->addWidget(deductionGroup_, 3, 1);
-    grid->addWidget(finalGroup_, 0, 2);
-    grid->addWidget(recordGroup, 1, 2);
-    grid->addWidget(photoGroup, 2, 2, 2, 1);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 4);
-    grid->setColumnStretch(2, 4);
-    grid->setRowStretch(3, 1);
+    // The groups stand in columns that arrange() fills by the width shown.
+    for (int i = 0; i < 3; ++i) {
+        auto* column = new QWidget(content);
+        column->setObjectName(QStringLiteral("Column%1").arg(i));
+        columns_[i] = new QVBoxLayout(column);
+        columns_[i]->setContentsMargins(0, 0, 0, 0);
+        columns_[i]->setSpacing(4);
+        grid->addWidget(column, 0, i);
+        grid->setColumnStretch(i, 1);
+    }
+    remarksGroup_ = remarksGroup;
+    recordGroup_ = recordGroup;
+    photoGroup_ = photoGroup;
+    for (QGroupBox* g : {inspectGroup_, rentedGroup_, renterGroup_, returnedGroup_, basicGroup_, methodGroup_,
+                         deductionGroup_, finalGroup_})
+        g->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    arrange(false);
 
     connect(odometerConfirmed_, &QCheckBox::toggled, this, &ReturnDesk::ConfirmReturnOdometer);
     const std::tuple<QCheckBox*, QCheckBox*, QString> docs[] = {
@@ -485,6 +486,47 @@ void ReturnDesk::bindMenus()
         panels::setMenu(d.picker, d.menu);
         panels::setMenu(d.amount, d.menu);
     }
+}
+
+// Two columns and the record and photos below them on a narrow screen;
+// three columns side by side where there is room.
+void ReturnDesk::arrange(bool wide)
+{
+    if (arranged_ && wide_ == wide)
+        return;
+    arranged_ = true;
+    wide_ = wide;
+    for (QVBoxLayout* column : columns_)
+        while (QLayoutItem* item = column->takeAt(0))
+            delete item;
+    const QList<QList<QWidget*>> plan =
+        wide ? QList<QList<QWidget*>>{{inspectGroup_, rentedGroup_, renterGroup_, remarksGroup_},
+                                      {returnedGroup_, basicGroup_, methodGroup_, deductionGroup_},
+                                      {finalGroup_, recordGroup_, photoGroup_}}
+             : QList<QList<QWidget*>>{{inspectGroup_, rentedGroup_, renterGroup_, remarksGroup_, recordGroup_},
+                                      {returnedGroup_, basicGroup_, methodGroup_, deductionGroup_, finalGroup_,
+                                       photoGroup_},
+                                      {}};
+    // The record, remarks and photos take the height left; a column
+    // without them keeps its groups at the top.
+    const QList<QWidget*> growing = {remarksGroup_, recordGroup_, photoGroup_};
+    for (int i = 0; i < 3; ++i) {
+        bool grows = false;
+        for (QWidget* w : plan[i]) {
+            columns_[i]->addWidget(w, growing.contains(w) ? 1 : 0);
+            grows = grows || growing.contains(w);
+        }
+        if (!grows)
+            columns_[i]->addStretch(1);
+        columns_[i]->parentWidget()->setVisible(!plan[i].isEmpty());
+        contentGrid_->setColumnStretch(i, plan[i].isEmpty() ? 0 : 1);
+    }
+}
+
+void ReturnDesk::resizeEvent(QResizeEvent* event)
+{
+    arrange(width() >= 1250);
+    DeskPanel::resizeEvent(event);
 }
 
 // ---- opening, reset ---------------------------------------------------------------------------

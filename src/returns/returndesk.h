@@ -12,6 +12,7 @@ class PhotoSlot;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // One row of "违章罚款/车损事项": violations (type "0") or damage ("1").
@@ -85,7 +87,8 @@ private:
     QLineEdit* digits(const char* name, QWidget* parent, int maxLength);
     QCheckBox* tick(const char* name, const QString& text, QWidget* parent);
     QLabel* bigCaption(const char* name, const QString& text, QLineEdit* field, bool hint, QWidget* parent);
-    void buildDeductionRow(int row, QWidget* group, class QGridLayout* grid);
+    void buildDeductionRow(int row, QWidget* group, QGridLayout* grid);
+    void arrange(bool wide);
     void resetDesk();
     void bindMenus();
 
@@ -124,6 +127,13 @@ private:
     QGroupBox* methodGroup_ = nullptr;    // 结算方式
     QGroupBox* deductionGroup_ = nullptr; // 违章罚款/车损事项
     QGroupBox* finalGroup_ = nullptr;     // 最终结算
+    QGroupBox* remarksGroup_ = nullptr;   // 特别说明
+    QGroupBox* recordGroup_ = nullptr;    // 验车记录
+    QGroupBox* photoGroup_ = nullptr;     // 车辆照片
+    class QVBoxLayout* columns_[3] = {};
+    QGridLayout* contentGrid_ = nullptr;
+    bool arranged_ = false;
+    bool wide_ = false;
 
     QComboBox* plate_ = nullptr;        // ComboBox23
     QLineEdit* type_ = nullptr;         // Edit43

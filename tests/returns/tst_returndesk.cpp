@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -80,6 +82,8 @@ private slots:
     void reportPage_data();
     void reportPage();
     void reportFromToolbar();
+    void screens_data();
+    void screens();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -870,6 +874,36 @@ void TestReturnDesk::reportFromToolbar()
     QVERIFY(text.contains(QStringLiteral("本公司收到租金400元。")));
     QCOMPARE(rowText("zuchejilu", "归还时间", "1"), QStringLiteral("NULL"));
     QCOMPARE(rowText("cheliangxinxi", "状态", "1"), QStringLiteral("RUNNING"));
+}
+
+// ---- screens -------------------------------------------------------------------------------------
+
+void TestReturnDesk::screens_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+void TestReturnDesk::screens()
+{
+    QFETCH(QSize, size);
+    Rental r;
+    addRental(r);
+    f->window->resize(size);
+    open();
+    confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));
+    radio(4)->setChecked(true);
+    QApplication::processEvents();
+    auto* scroll = w<QScrollArea>("ScrollBox_returns");
+    // Nothing needs a sideways scroll; at full HD nothing scrolls at all.
+    if (const QString shot = qEnvironmentVariable("RETURNS_SHOT"); !shot.isEmpty())
+        f->window->grab().save(shot + QStringLiteral("_%1.png").arg(size.width()));
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    if (size.width() >= 1920)
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    if (const QString shot = qEnvironmentVariable("RETURNS_SHOT"); !shot.isEmpty())
+        f->window->grab().save(shot + QStringLiteral("_%1.png").arg(size.width()));
 }
 
 QTEST_MAIN(TestReturnDesk)
