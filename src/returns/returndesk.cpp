@@ -737,6 +737,13 @@ void ReturnDesk::LoadReturnRental()
     store::Query& q = *c_.general;
     store::Select vehicle;
     vehicle.table = kVehicles;
+    // The shown columns only: the owner's photo stays in the file.
+    vehicle.columns = {QStringLiteral("汽车类型"), QStringLiteral("汽车品牌"),   QStringLiteral("汽车型号"),
+                       QStringLiteral("车身主色"), QStringLiteral("发动机号"),   QStringLiteral("行驶证号"),
+                       QStringLiteral("运营证号"), QStringLiteral("保单证号"),   QStringLiteral("车辆备注"),
+                       QStringLiteral("当前合同编号"), QStringLiteral("当前租车人编号")};
+    for (const char* column : kVehiclePhotoColumns)
+        vehicle.columns << QString::fromUtf8(column);
     vehicle.eq(QStringLiteral("车牌号码"), plate).eq(QStringLiteral("状态"), store::stateRunning());
     q.setSelect(vehicle);
     if (store::Status s = q.open(); !s)

@@ -76,6 +76,7 @@ private slots:
     void checks_data();
     void checks();
     void cancelWritesNothing();
+    void longRecordStoredVerbatim();
     void refusedWithoutOpenRental_data();
     void refusedWithoutOpenRental();
     void failingStatementWritesNothing();
@@ -714,6 +715,24 @@ void TestReturnDesk::cancelWritesNothing()
     QCOMPARE(value("SELECT COUNT(*) FROM baojing"), QStringLiteral("1"));
     QCOMPARE(e("Edit10")->text(), QStringLiteral("400"));
     QCOMPARE(w<QComboBox>("ComboBox23")->currentText(), r.plate);
+}
+
+void TestReturnDesk::longRecordStoredVerbatim()
+{
+    Rental r;
+    r.licence = r.permit = QStringLiteral("否");
+    addRental(r);
+    open();
+    confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));
+    radio(4)->setChecked(true);
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("车损：𠀀划痕%1,扣维修款：%1元").arg(i);
+    const QString record = lines.join(QLatin1Char('\n'));
+    w<QPlainTextEdit>("Memo7")->setPlainText(record);
+    f->dialogs.answers << true << false; // consent, no report
+    desk->Button26Click();
+    QCOMPARE(value("SELECT 说明事项 FROM zuchejilu"), record);
 }
 
 void TestReturnDesk::refusedWithoutOpenRental_data()
