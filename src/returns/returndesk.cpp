@@ -59,6 +59,23 @@ QGroupBox* group(const QString& title, const char* name, QWidget* parent)
 
 QString number(qint64 n) { return QString::number(n); }
 
+// The column's photo or the placeholder; a slot that already shows the same
+// picture is not decoded again.
+void showPhoto(PhotoSlot* slot, const store::Query& q, const QString& column, const QByteArray& placeholder)
+{
+    const bool same = q.isNull(column) ? slot->bytes() == placeholder : slot->bytes() == q.blob(column);
+    if (same && !slot->bytes().isEmpty())
+        return;
+    if (!photos::ShowPhotoOrPlaceholder(q, column, slot, placeholder))
+        slot->setBytes(placeholder);
+}
+
+void showPlaceholder(PhotoSlot* slot, const QByteArray& placeholder)
+{
+    if (slot->bytes().isEmpty() || slot->bytes() != placeholder)
+        slot->setBytes(placeholder);
+}
+
 bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
 } // namespace
@@ -553,8 +570,8 @@ void ReturnDesk::showPlaceholders()
     if (!c_.placeholders)
         return;
     for (PhotoSlot* slot : vehiclePhotos_)
-        slot->setBytes(c_.placeholders->vehicle());
-    renterPhoto_->setBytes(c_.placeholders->person());
+        showPlaceholder(slot, c_.placeholders->vehicle());
+    showPlaceholder(renterPhoto_, c_.placeholders->person());
 }
 
 // The panel reset as far as this desk goes: every field emptied, the boxes
@@ -731,7 +748,6 @@ void ReturnDesk::LoadReturnRental()
     for (QCheckBox* b : {licenceWent_, permitWent_, policyWent_})
         b->setChecked(false);
     remarks_->clear();
-    showPlaceholders();
 
     // 2. The vehicle.
     store::Query& q = *c_.general;
@@ -749,6 +765,8 @@ void ReturnDesk::LoadReturnRental()
     if (store::Status s = q.open(); !s)
         return warn(s.error());
     QString renter;
+    bool vehicleShown = false;
+    bool renterShown = false;
     if (q.rowCount() > 0) {
         type_->setText(q.text(QStringLiteral("汽车类型")));
         brand_->setText(q.text(QStringLiteral("汽车品牌")));
@@ -762,11 +780,9 @@ void ReturnDesk::LoadReturnRental()
         for (QLineEdit* e : {policyOut_, policyBack_})
             e->setText(q.text(QStringLiteral("保单证号")));
         remarks_->setPlainText(q.text(QStringLiteral("车辆备注")));
-        QString error;
         for (int i = 0; i < 6; ++i)
-            if (!photos::ShowPhotoOrPlaceholder(q, QString::fromUtf8(kVehiclePhotoColumns[i]), vehiclePhotos_[i],
-                                                c_.placeholders->vehicle(), &error))
-                vehiclePhotos_[i]->setBytes(c_.placeholders->vehicle());
+            showPhoto(vehiclePhotos_[i], q, QString::fromUtf8(kVehiclePhotoColumns[i]), c_.placeholders->vehicle());
+        vehicleShown = true;
         loaded_.contract = q.text(QStringLiteral("当前合同编号"));
         renter = q.text(QStringLiteral("当前租车人编号"));
     }
@@ -815,10 +831,8 @@ void ReturnDesk::LoadReturnRental()
         if (store::Status s = q.open(); !s)
             return warn(s.error());
         if (q.rowCount() > 0) {
-            QString error;
-            if (!photos::ShowPhotoOrPlaceholder(q, QStringLiteral("租车人照片"), renterPhoto_, c_.placeholders->person(),
-                                                &error))
-                renterPhoto_->setBytes(c_.placeholders->person());
+            showPhoto(renterPhoto_, q, QStringLiteral("租车人照片"), c_.placeholders->person());
+            renterShown = true;
             renterName_->setText(q.text(QStringLiteral("姓名")));
             renterSex_->setText(q.text(QStringLiteral("性别")));
             renterId_->setText(q.text(QStringLiteral("身份证号")));
@@ -828,6 +842,11 @@ void ReturnDesk::LoadReturnRental()
         }
     }
     q.close();
+    if (!vehicleShown)
+        for (PhotoSlot* slot : vehiclePhotos_)
+            showPlaceholder(slot, c_.placeholders->vehicle());
+    if (!renterShown)
+        showPlaceholder(renterPhoto_, c_.placeholders->person());
 }
 
 void ReturnDesk::documentTicked(QCheckBox* returned, QCheckBox* went, const QString& text)
@@ -888,14 +907,6 @@ void ReturnDesk::writeAccount(const charges::Account& a)
     total_->setText(number(a.total));
     toAdd_->setText(number(a.toAdd));
     refund_->setText(number(a.refund));
-}
-
-void ReturnDesk::saveAccount()
-{
-    saved_.rentDue = rentDue_->text().toLongLong();
-    saved_.total = total_->text().toLongLong();
-    saved_.toAdd = toAdd_->text().toLongLong();
-    saved_.refund = refund_->text().toLongLong();
 }
 
 std::optional<qint64> ReturnDesk::readNumber(const QLineEdit* field, const QString& name, bool emptyIsZero)

@@ -101,7 +101,6 @@ private:
     void zeroFinalAccount();
     void writeBasic(const charges::Basic& b);
     void writeAccount(const charges::Account& a);
-    void saveAccount();
     // The loaded terms and the times of the desk as numbers and moments;
     // nullopt after one message naming the field that cannot be read.
     std::optional<charges::Terms> readTerms();
