@@ -61,6 +61,7 @@ private slots:
 
     void plateListAndLoad();
     void documentsThatDidNotGo();
+    void reopeningEmptiesTheDesk();
     void odometerConfirmation();
     void keys();
     void settlementFallsBackToNormal_data();
@@ -256,6 +257,29 @@ void TestReturnDesk::documentsThatDidNotGo()
                                               "保单证没有随车，请仔细核对！   "}));
     for (const FakeDialogs::Call& c : f->dialogs.calls)
         QCOMPARE(c.title, QStringLiteral("友情提醒"));
+}
+
+void TestReturnDesk::reopeningEmptiesTheDesk()
+{
+    Rental r;
+    addRental(r);
+    open();
+    confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));
+    box("CheckBox25")->setChecked(true);
+    pickItem(0, "闯红灯");
+    radio(4)->setChecked(true);
+    f->openBusiness(0);
+    open();
+    QCOMPARE(desk->method(), -1);
+    QVERIFY(!box("CheckBox23")->isChecked() && !box("CheckBox25")->isChecked());
+    QVERIFY(e("Edit51")->text().isEmpty() && !e("Edit51")->isReadOnly() && !e("Edit51")->isEnabled());
+    QVERIFY(w<QPlainTextEdit>("Memo7")->toPlainText().isEmpty());
+    QVERIFY(w<QComboBox>("ComboBox23")->currentText().isEmpty());
+    QCOMPARE(w<QComboBox>("ComboBox23")->count(), 1);
+    QVERIFY(desk->loaded().contract.isEmpty());
+    for (const char* name : {"GroupBox_returned", "GroupBox_method", "GroupBox_deductions", "GroupBox_final"})
+        QVERIFY2(!w<QGroupBox>(name)->isEnabled(), name);
+    QCOMPARE(panels::menuOf(w<QComboBox>("ComboBox31"))->objectName(), QStringLiteral("PopupMenu4"));
 }
 
 void TestReturnDesk::odometerConfirmation()
