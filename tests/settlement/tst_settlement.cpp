@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,7 @@ private slots:
     void rentNotWholeStopsLoad();
     void report_data();
     void report();
+    void pickOnYearsOfBusiness();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -484,6 +486,76 @@ void TestSettlement::report()
     const QString file = dir.filePath(QTest::currentDataTag() + QStringLiteral(".pdf"));
     QCOMPARE(f->printer.pdfs, QStringList{file});
     QCOMPARE(pdfLines(file), golden);
+}
+
+// Measures a pick against its statements run alone on 100,000 rentals;
+// reports the ratio and checks the sum, asserts no time.
+void TestSettlement::pickOnYearsOfBusiness()
+{
+    const int vehicles = 1000, rentals = 100000;
+    {
+        store::Transaction tx(db());
+        QVERIFY(tx.begun());
+        for (int v = 0; v < vehicles; ++v) {
+            const QString plate = QString("苏E%1").arg(v, 5, 10, QChar('0'));
+            QVERIFY(db().exec("INSERT INTO cheliangxinxi (车牌号码, 状态, 最后登记时码表数字, 最终码表数字, 提取比例, 最后登记时间, 车辆照片) "
+                              "VALUES (?, 'WAITTING', '100', '900', '10', ?, ?)",
+                              {plate, kRegistered, photoBytes(Qt::green)}));
+            QVERIFY(db().exec("INSERT INTO cunquchejilu (序号, 车牌号码) VALUES (?, ?)",
+                              {QString("【存】20240301%1").arg(v, 4, 10, QChar('0')), plate}));
+        }
+        for (int r = 0; r < rentals; ++r) {
+            const QString plate = QString("苏E%1").arg(r % vehicles, 5, 10, QChar('0'));
+            // Half before the registration, half after it.
+            const QString settled = (r / vehicles) % 2 ? "2024-03-02 10:00:00" : "2024-02-02 10:00:00";
+            QVERIFY(db().exec("INSERT INTO zuchejilu (合同编号, 车牌号码, 结算时间, 实收租金) VALUES (?, ?, ?, '10')",
+                              {QString("【租】%1").arg(r), plate, settled}));
+        }
+        QVERIFY(tx.commit());
+    }
+    open();
+    const QString plate = "苏E00007";
+    const int rounds = 200;
+
+    // The three statements of a pick, run alone.
+    const auto statementsAlone = [&] {
+        store::Query vehicle(&db()), sum(&db()), consignment(&db());
+        store::Select sel;
+        sel.table = "cheliangxinxi";
+        sel.eq("车牌号码", plate);
+        vehicle.setSelect(sel);
+        QVERIFY(vehicle.open());
+        sum.setSql("SELECT SUM(CAST(\"实收租金\" AS INTEGER)) AS total, SUM(CASE WHEN CAST(CAST(\"实收租金\" AS INTEGER) AS TEXT) "
+                   "= \"实收租金\" THEN 0 ELSE 1 END) AS bad FROM zuchejilu WHERE \"车牌号码\" = ? AND \"结算时间\" > ? "
+                   "AND \"结算时间\" < ?",
+                   {plate, kRegistered, "2024-03-05 09:30:00"});
+        QVERIFY(sum.open());
+        store::Select latest;
+        latest.table = "cunquchejilu";
+        latest.columns = {"序号"};
+        latest.eq("车牌号码", plate);
+        latest.orderBy = {"序号"};
+        consignment.setSelect(latest);
+        QVERIFY(consignment.open());
+    };
+    statementsAlone();
+    pick(plate);
+    // Interleaved, so that a busy machine weighs on both alike.
+    qint64 statements = 0, desk = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < rounds; ++i) {
+        t.start();
+        statementsAlone();
+        statements += t.nsecsElapsed();
+        t.start();
+        pick(plate);
+        desk += t.nsecsElapsed();
+    }
+    qInfo("pick %.3f ms, statements alone %.3f ms, ratio %.2f", desk / 1e6 / rounds, statements / 1e6 / rounds,
+          double(desk) / double(statements));
+    // 100 rentals of the plate, 50 of them closed since registration.
+    QCOMPARE(text("Edit119"), QStringLiteral("500"));
+    QCOMPARE(amount(), QStringLiteral("450元"));
 }
 
 QTEST_MAIN(TestSettlement)
