@@ -95,6 +95,7 @@ SettlementDesk::SettlementDesk(const DeskContext& context, QWidget* parent) : De
     vehiclePhoto_ = new PhotoSlot(QStringLiteral("Image7"),
                                   QStringLiteral("左击:循环显示车辆照片/右击:放在显示本张照片"), photoGroup);
     vehiclePhoto_->setMinimumSize(224, 168);
+    vehiclePhoto_->setMaximumSize(600, 450);
     photoLay->addWidget(vehiclePhoto_);
     grid->addWidget(photoGroup, 0, 1);
     grid->addWidget(buildOwnerGroup(), 1, 1);
@@ -121,10 +122,11 @@ SettlementDesk::SettlementDesk(const DeskContext& context, QWidget* parent) : De
 
     grid->addWidget(buildAccountGroup(), 2, 0, 1, 2);
     grid->addWidget(buildAmountGroup(), 2, 2);
+    // The vehicle photo takes the height a large screen offers.
     grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(1, 4);
     grid->setColumnStretch(2, 3);
-    grid->setRowStretch(1, 1);
+    grid->setRowStretch(0, 1);
 
     confirmButton_ = new QPushButton(QStringLiteral("确定"), this);
     confirmButton_->setObjectName(QStringLiteral("Button28"));
@@ -212,7 +214,7 @@ QWidget* SettlementDesk::buildOwnerGroup()
         ++row;
     }
     ownerPhoto_ = new PhotoSlot(QStringLiteral("Image8"), QStringLiteral("左击或右击:放大显示车主照片"), g);
-    ownerPhoto_->setFixedSize(96, 120);
+    ownerPhoto_->setFixedSize(84, 105);
     lay->addWidget(ownerPhoto_, 0, 2, 6, 1, Qt::AlignTop);
     lay->setRowStretch(row, 1);
     lay->setColumnStretch(1, 1);
@@ -671,10 +673,13 @@ void SettlementDesk::Button28Click()
     // 6-7.
     Button29Click();
     warn(QStringLiteral("欢迎再次合作，愿合作愉快！    "));
-    // 8.
+    // 8. The panel reset: the other panels are hidden and are emptied by
+    // the navigation before they are shown, so emptying this one is enough.
     panels::resetFields(this);
     clearHiddenFields();
     showPlaceholders();
+    emit statusTextRequested(3, QString());
+    emit headerRequested(QString());
     FillPlateList();
 }
 

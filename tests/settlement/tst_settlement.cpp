@@ -192,6 +192,21 @@ void TestSettlement::listAndLoad()
     QCOMPARE(desk->photoIndex(), 1);
     QCOMPARE(photo->bytes(), first);
     QCOMPARE(w<PhotoSlot>("Image8")->bytes(), photos::Placeholders(f->install.dataPath()).person());
+
+    // The owner's photo and the vehicle photo shown open in the zoom window.
+    for (const char* slot : {"Image8", "Image7"}) {
+        QSize zoomed;
+        whenModal([&](QWidget* w) {
+            if (auto* z = qobject_cast<ZoomWindow*>(w))
+                zoomed = z->picture().size();
+            w->close();
+        });
+        if (QByteArray(slot) == "Image8")
+            emit w<PhotoSlot>(slot)->leftClicked();
+        else
+            emit w<PhotoSlot>(slot)->rightPressed();
+        QCOMPARE(zoomed, w<PhotoSlot>(slot)->fullImage().size());
+    }
 }
 
 void TestSettlement::account_data()
