@@ -1,6 +1,7 @@
 #include "settlementdesk.h"
 #include "bigamount.h"
 #include "clock.h"
+#include "collectedrent.h"
 #include "conventions.h"
 #include "dialogs.h"
 #include "pageprinter.h"
@@ -400,40 +401,15 @@ void SettlementDesk::ComboBox18Select()
         return abandonLoad(QStringLiteral("该车辆的登记时间“%1”有误，无法结算，请核对登记信息！   ").arg(registered));
 
     // 4. The rent of the rentals closed since registration, both bounds
-    // exclusive, in one aggregate; the whole-number check rides along.
+    // exclusive.
     const QDateTime periodEnd = c_.clock->now();
-    const QVariantList bounds = {plate, store::dateTimeText(from), store::dateTimeText(periodEnd)};
-    store::Query sum(c_.db);
-    sum.setSql(QStringLiteral(
-                   "SELECT SUM(CAST(\"实收租金\" AS INTEGER)) AS total, "
-                   "SUM(CASE WHEN CAST(CAST(\"实收租金\" AS INTEGER) AS TEXT) = \"实收租金\" THEN 0 ELSE 1 END) AS bad "
-                   "FROM zuchejilu WHERE \"车牌号码\" = ? AND \"结算时间\" > ? AND \"结算时间\" < ?"),
-               bounds);
-    if (store::Status s = sum.open(); !s)
+    settlement::CollectedRent rent;
+    if (store::Status s = settlement::sumCollectedRent(*c_.db, plate, from, periodEnd, &rent); !s)
         return abandonLoad(s.error());
-    if (sum.value(QStringLiteral("bad")).toLongLong() > 0) {
-        // Name the first rental that cannot be added.
-        store::Select rows;
-        rows.table = QStringLiteral("zuchejilu");
-        rows.columns = {QStringLiteral("合同编号"), QStringLiteral("实收租金")};
-        rows.eq(QStringLiteral("车牌号码"), plate);
-        rows.later(QStringLiteral("结算时间"), from);
-        rows.earlier(QStringLiteral("结算时间"), periodEnd);
-        rows.orderBy = {QStringLiteral("结算时间")};
-        store::Query walk(c_.db);
-        walk.setSelect(rows);
-        QString contract, rent;
-        if (walk.open())
-            for (walk.first(); !walk.eof(); walk.next())
-                if (!settlement::wholeNumber(walk.text(QStringLiteral("实收租金")))) {
-                    contract = walk.text(QStringLiteral("合同编号"));
-                    rent = walk.text(QStringLiteral("实收租金"));
-                    break;
-                }
+    if (!rent.whole())
         return abandonLoad(QStringLiteral("租车合同%1的实收租金“%2”不是整数，无法计算租赁金额，请核对该合同！   ")
-                               .arg(contract, rent));
-    }
-    const qint64 collected = sum.value(QStringLiteral("total")).toLongLong();
+                               .arg(rent.badContract, rent.badValue));
+    const qint64 collected = rent.total;
 
     // 6. The latest consignment of the plate.
     store::Select latest;

@@ -1,5 +1,7 @@
 #include "appfixture.h"
 #include "bigamount.h"
+#include "collectedrent.h"
+#include "conventions.h"
 #include "modal.h"
 #include "pages.h"
 #include "photocommands.h"
@@ -436,6 +438,12 @@ void TestSettlement::rentNotWholeStopsLoad()
     pick(kPlate);
     QCOMPARE(f->dialogs.texts(),
              QStringList{"租车合同【租】202403030001的实收租金“12.5”不是整数，无法计算租赁金额，请核对该合同！   "});
+    // An empty rent is named too.
+    QVERIFY(db().exec("UPDATE zuchejilu SET 实收租金 = NULL WHERE 合同编号 = '【租】202403030001'"));
+    f->dialogs.calls.clear();
+    pick(kPlate);
+    QCOMPARE(f->dialogs.texts(),
+             QStringList{"租车合同【租】202403030001的实收租金“（空）”不是整数，无法计算租赁金额，请核对该合同！   "});
     QCOMPARE(text("Edit74"), QString());
     QCOMPARE(text("Edit119"), QString());
     QCOMPARE(amount(), QStringLiteral("0.00元"));
@@ -534,17 +542,14 @@ void TestSettlement::pickOnYearsOfBusiness()
 
     // The three statements of a pick, run alone.
     const auto statementsAlone = [&] {
-        store::Query vehicle(&db()), sum(&db()), consignment(&db());
+        store::Query vehicle(&db()), consignment(&db());
         store::Select sel;
         sel.table = "cheliangxinxi";
         sel.eq("车牌号码", plate);
         vehicle.setSelect(sel);
         QVERIFY(vehicle.open());
-        sum.setSql("SELECT SUM(CAST(\"实收租金\" AS INTEGER)) AS total, SUM(CASE WHEN CAST(CAST(\"实收租金\" AS INTEGER) AS TEXT) "
-                   "= \"实收租金\" THEN 0 ELSE 1 END) AS bad FROM zuchejilu WHERE \"车牌号码\" = ? AND \"结算时间\" > ? "
-                   "AND \"结算时间\" < ?",
-                   {plate, kRegistered, "2024-03-05 09:30:00"});
-        QVERIFY(sum.open());
+        settlement::CollectedRent rent;
+        QVERIFY(settlement::sumCollectedRent(db(), plate, store::parseDateTimeText(kRegistered), f->clock.now(), &rent));
         store::Select latest;
         latest.table = "cunquchejilu";
         latest.columns = {"序号"};
