@@ -209,6 +209,16 @@ void TestSettlement::listAndLoad()
             emit w<PhotoSlot>(slot)->rightPressed();
         QCOMPARE(zoomed, w<PhotoSlot>(slot)->fullImage().size());
     }
+
+    // Leaving the desk and coming back empties it.
+    f->openBusiness(0);
+    open();
+    QCOMPARE(text("Edit74"), QString());
+    QCOMPARE(amount(), QStringLiteral("0.00元"));
+    QCOMPARE(desk->photoIndex(), 0);
+    QCOMPARE(desk->ownerAmount(), QString());
+    QCOMPARE(w<QComboBox>("ComboBox18")->count(), 2);
+    QCOMPARE(w<PhotoSlot>("Image7")->bytes(), photos::Placeholders(f->install.dataPath()).vehicle());
 }
 
 void TestSettlement::account_data()
@@ -280,6 +290,12 @@ void TestSettlement::deduction()
     QTest::keyClicks(field, "1x0.0");
     QCOMPARE(field->text(), QStringLiteral("100"));
     QCOMPARE(f->dialogs.texts("beep").size(), 2);
+    // Enter moves on to the box.
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(box->hasFocus());
     box->setChecked(true);
     QVERIFY(field->isReadOnly());
     QCOMPARE(amount(), QStringLiteral("800元"));
