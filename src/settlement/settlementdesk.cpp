@@ -355,19 +355,18 @@ void SettlementDesk::abandonLoad(const QString& message)
 
 void SettlementDesk::ComboBox18Select()
 {
-    // 1. Nothing to pay until the account is made.
+    // Nothing to pay until the account is made.
     deduction_->setText(QStringLiteral("0"));
     ownerAmount_ = QStringLiteral("0");
     if (deductionBox_->isChecked())
         CheckBox34Click();
     else
         deductionBox_->setChecked(true);
-    // 2.
     const QString plate = plate_->currentText();
     if (plate.isEmpty())
         return;
 
-    // 3. The vehicle row.
+    // The vehicle row.
     store::Query& q = *c_.general;
     store::Select sel;
     sel.table = QStringLiteral("cheliangxinxi");
@@ -400,7 +399,7 @@ void SettlementDesk::ComboBox18Select()
     if (!from.isValid())
         return abandonLoad(QStringLiteral("该车辆的登记时间“%1”有误，无法结算，请核对登记信息！   ").arg(registered));
 
-    // 4. The rent of the rentals closed since registration, both bounds
+    // The rent of the rentals closed since registration, both bounds
     // exclusive.
     const QDateTime periodEnd = c_.clock->now();
     settlement::CollectedRent rent;
@@ -411,7 +410,7 @@ void SettlementDesk::ComboBox18Select()
                                .arg(rent.badContract, rent.badValue));
     const qint64 collected = rent.total;
 
-    // 6. The latest consignment of the plate.
+    // The latest consignment of the plate: its number goes on the report.
     store::Select latest;
     latest.table = QStringLiteral("cunquchejilu");
     latest.columns = {QStringLiteral("序号")};
@@ -465,7 +464,7 @@ void SettlementDesk::ComboBox18Select()
     registered_ = registered;
     periodEnd_ = periodEnd;
     rent_->setText(QString::number(collected));
-    // 5.
+    // The owner's amount before any deduction.
     ownerAmount_ = QString::number(settlement::ownerAmount(collected, percentage_));
     showAmount(settlement::amountText(ownerAmount_.toLongLong()));
     consignmentNumber_ = consignment.text(QStringLiteral("序号"));
@@ -475,7 +474,7 @@ void SettlementDesk::ComboBox18Select()
 
 void SettlementDesk::CheckBox34Click()
 {
-    // 1. Nothing to deduct from, or nothing typed.
+    // Nothing to deduct from, or nothing typed.
     if (ownerAmount_.isEmpty() || deduction_->text().isEmpty()) {
         const QSignalBlocker block(deductionBox_);
         deductionBox_->setChecked(false);
@@ -483,12 +482,12 @@ void SettlementDesk::CheckBox34Click()
     }
     const qint64 owner = ownerAmount_.toLongLong();
     if (deductionBox_->isChecked()) {
-        // 2. Apply the typed deduction and lock it.
+        // Apply the typed deduction and lock it.
         deduction_->setReadOnly(true);
         showAmount(settlement::deductedAmountText(owner, deduction_->text().toLongLong()));
         return;
     }
-    // 3. Back to the computed amount; the deduction may be typed.
+    // Back to the computed amount; the deduction may be typed.
     deduction_->setText(QStringLiteral("0"));
     deduction_->setReadOnly(false);
     deduction_->selectAll();
@@ -568,7 +567,7 @@ bool SettlementDesk::writeSettlement(const QDateTime& now)
         store::Transaction tx(*c_.db);
         s = tx.begun();
         store::Query q(c_.db);
-        // 4. The vehicle is withdrawn.
+        // The vehicle is withdrawn.
         if (s) {
             store::Select vehicle;
             vehicle.table = QStringLiteral("cheliangxinxi");
@@ -589,7 +588,7 @@ bool SettlementDesk::writeSettlement(const QDateTime& now)
                 s = q.post();
             }
         }
-        // 5. The latest consignment is closed with the account.
+        // The latest consignment is closed with the account.
         if (s) {
             store::Select latest;
             latest.table = QStringLiteral("cunquchejilu");
@@ -626,16 +625,16 @@ bool SettlementDesk::writeSettlement(const QDateTime& now)
 
 void SettlementDesk::Button28Click()
 {
-    // 1.
+    // A vehicle must be loaded.
     if (plate_->currentText().isEmpty() || ownerAmount_.isEmpty()) {
         warn(QStringLiteral("请选择有关车辆的车牌号！   "));
         plate_->setFocus();
         return;
     }
-    // 2.
+    // The operator confirms the hand-back.
     if (!c_.dialogs->question(kTitle, QStringLiteral("确定将该车辆交给它的主人吗？  ")))
         return;
-    // 3.
+    // Payment and the papers to hand back.
     warn(QStringLiteral("请向车主支付") + amount_->text() + QStringLiteral("！      "));
     if (licenceBox_->isChecked())
         warn(QStringLiteral("请将行驶证交给车主！     "));
@@ -643,13 +642,13 @@ void SettlementDesk::Button28Click()
         warn(QStringLiteral("请将保单证交给车主！     "));
     if (permitBox_->isChecked())
         warn(QStringLiteral("请将运营证交给车主！     "));
-    // 4-5. Both rows or neither; a failure leaves the desk as it is.
+    // Both rows or neither; a failure leaves the desk as it is.
     if (!writeSettlement(c_.clock->now()))
         return;
-    // 6-7.
+    // The report, then the farewell.
     Button29Click();
     warn(QStringLiteral("欢迎再次合作，愿合作愉快！    "));
-    // 8. The panel reset: the other panels are hidden and are emptied by
+    // The panel reset: the other panels are hidden and are emptied by
     // the navigation before they are shown, so emptying this one is enough.
     panels::resetFields(this);
     clearHiddenFields();
