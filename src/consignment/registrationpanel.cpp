@@ -42,6 +42,41 @@ QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr
     return l;
 }
 
+// What a filtered field keeps of any text, typed, pasted, dropped or
+// composed: the characters its keys allow, in capitals where it shows them.
+QString allowedText(int keys, const QString& text)
+{
+    enum { Digits, IdCard, Capitals, PlateTail, Free }; // RegistrationPanel::Keys
+    QString out;
+    for (const QChar ch : text) {
+        const bool ascii = ch.unicode() < 128;
+        const QChar lower = ch.toLower();
+        bool ok = true;
+        switch (keys) {
+        case Digits: ok = ascii && ch.isDigit(); break;
+        case IdCard: ok = ascii && ch.isLetterOrNumber(); break;
+        case PlateTail:
+            ok = ch == QLatin1Char('.') || (ascii && ch.isDigit())
+                 || (lower >= QLatin1Char('a') && lower <= QLatin1Char('z') && lower != QLatin1Char('i')
+                     && lower != QLatin1Char('o'));
+            break;
+        default: break;
+        }
+        if (ok)
+            out += ch;
+    }
+    return keys == Free || keys == Digits ? out : out.toUpper();
+}
+
+// The first max characters of text, counted as characters, not UTF-16 units.
+QString firstCharacters(const QString& text, int max)
+{
+    int at = 0;
+    for (int n = 0; n < max && at < text.size(); ++n)
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+    return text.left(at);
+}
+
 QComboBox* listPicker(const char* name, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
@@ -112,13 +147,26 @@ QLineEdit* RegistrationPanel::edit(const char* name, Keys keys, int maxLength)
 {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    // Filtered fields take keys only, never composed input.
-    if (keys != Keys::Free)
+    // Fields of digits and letters take no composed input; free text (also
+    // when shown in capitals) does.
+    if (keys != Keys::Free && keys != Keys::Capitals)
         e->setAttribute(Qt::WA_InputMethodEnabled, false);
     keys_.insert(e, keys);
     e->installEventFilter(this);
+    // Every edit, not only a key press (paste, drop, input method), obeys
+    // the field's rules; the limit counts characters.
+    connect(e, &QLineEdit::textEdited, this, [this, e, keys, maxLength](const QString& text) {
+        QString kept = allowedText(int(keys), text);
+        if (maxLength > 0)
+            kept = firstCharacters(kept, maxLength);
+        if (kept == text)
+            return;
+        const int cursor = int(allowedText(int(keys), text.left(e->cursorPosition())).size());
+        if (allowedText(int(keys), text).size() < text.size())
+            c_.dialogs->beep(); // characters were refused, as a refused key is
+        e->setText(kept);
+        e->setCursorPosition(qMin(cursor, int(kept.size())));
+    });
     return e;
 }
 
@@ -385,7 +433,8 @@ bool RegistrationPanel::recallMode() const { return save_->text() != QStringLite
 
 QString RegistrationPanel::plate() const
 {
-    return recallMode() ? recall_->currentText() : store::plateNumber(region_->currentText(), tail_->text());
+    return recallMode() ? recall_->currentText()
+                        : store::plateNumber(region_->currentText(), tail_->text().toUpper());
 }
 
 void RegistrationPanel::prepare()
@@ -493,6 +542,8 @@ bool RegistrationPanel::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (watched == sex_ || watched == recall_) {
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                break; // the keyboard may leave the list
             if (enter)
                 focusNext(watched);
             return true; // list only
@@ -581,7 +632,14 @@ bool RegistrationPanel::plateStateMessage(const QString& plate)
 void RegistrationPanel::Edit18Exit()
 {
     if (!tail_->text().isEmpty() && !recallMode())
-        plateStateMessage(region_->currentText() + tail_->text());
+        plateStateMessage(region_->currentText() + tail_->text().toUpper());
+}
+
+void RegistrationPanel::leaveRecall()
+{
+    ResetRegistrationPanel();
+    recall_->hide();
+    region_->setFocus();
 }
 
 void RegistrationPanel::Label101Click()
@@ -611,6 +669,11 @@ void RegistrationPanel::ComboBox27Select()
         warn(s.error());
         return;
     }
+    if (c_.general->rowCount() != 1) {
+        warn(QStringLiteral("请正确选择汽车牌号！   "));
+        leaveRecall();
+        return;
+    }
     LoadRecalledVehicle();
     odometer_->setFocus();
 }
@@ -621,10 +684,13 @@ void RegistrationPanel::LoadRecalledVehicle()
     const QString plate = q.text(QStringLiteral("车牌号码"));
     ResetRegistrationPanel();
     const QStringList photoColumns = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6"};
+    // A stored photo that cannot be shown is told and stays in its slot
+    // as stored, so a save writes it back unchanged.
     QString error;
+    QStringList unreadable;
     for (int i = 0; i < 6; ++i)
         if (!photos::ShowPhotoOrPlaceholder(q, photoColumns[i], vehiclePhotos_[i], c_.placeholders->vehicle(), &error))
-            vehiclePhotos_[i]->setBytes(c_.placeholders->vehicle());
+            unreadable << QStringLiteral("%1：%2").arg(photoColumns[i], error);
     region_->setCurrentIndex(-1);
     tail_->clear();
     const int at = recall_->findText(plate);
@@ -654,7 +720,9 @@ void RegistrationPanel::LoadRecalledVehicle()
     inspection_->setPlainText(q.text(QStringLiteral("说明1")));
     notes_->setPlainText(q.text(QStringLiteral("说明2")));
     if (!photos::ShowPhotoOrPlaceholder(q, QStringLiteral("车主照片"), ownerPhoto_, c_.placeholders->person(), &error))
-        ownerPhoto_->setBytes(c_.placeholders->person());
+        unreadable << QStringLiteral("车主照片：%1").arg(error);
+    if (!unreadable.isEmpty())
+        warn(QStringLiteral("以前登记的照片无法显示，保存时保留原有照片数据：\n") + unreadable.join(QLatin1Char('\n')));
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));
     const QString sex = q.text(QStringLiteral("车主性别"));
     sex_->setCurrentIndex(sex == QStringLiteral("男") ? 0 : sex == QStringLiteral("女") ? 1 : -1);
@@ -760,7 +828,7 @@ void RegistrationPanel::Button19Click()
         }
         // A plate already stored is refused here too, also when the focus
         // never left the tail field.
-        if (plateStateMessage(region_->currentText() + tail_->text()))
+        if (plateStateMessage(region_->currentText() + tail_->text().toUpper()))
             return;
     }
     // 2-9. Fields.
@@ -842,7 +910,7 @@ void RegistrationPanel::Button19Click()
                 return warn(s.error());
             if (q.rowCount() != 1) {
                 warn(QStringLiteral("请正确选择汽车牌号！   "));
-                ResetRegistrationPanel();
+                leaveRecall();
                 return;
             }
         }
@@ -859,6 +927,10 @@ void RegistrationPanel::Button19Click()
         {
             store::Transaction tx(*c_.db);
             s = tx.begun();
+            // A number taken since it was proposed moves on to a free one.
+            if (s)
+                s = store::claimRecordNumber(*c_.db, store::RecordKind::Consignment, c_.clock->now().date(),
+                                             &consignmentNumber_);
             if (s) {
                 q.append(QStringLiteral("cunquchejilu"));
                 q.setText(QStringLiteral("序号"), consignmentNumber_);
@@ -880,7 +952,7 @@ void RegistrationPanel::Button19Click()
                 q.append(QStringLiteral("cheliangxinxi"));
                 q.setText(QStringLiteral("车牌号码"), plateNumber);
                 q.setText(QStringLiteral("车牌号_前"), region_->currentText());
-                q.setText(QStringLiteral("车牌号_后"), tail_->text());
+                q.setText(QStringLiteral("车牌号_后"), tail_->text().toUpper());
             }
             if (s) {
                 writeVehicle(q, recall);

@@ -68,6 +68,7 @@ private:
     void papersBoxTicked(QCheckBox* box, QLineEdit* number);
     void writeVehicle(class store::Query& q, bool recall);
     void importVehicle(PhotoSlot* slot);
+    void leaveRecall();
 
     DeskContext c_;
     OwnerTerms* terms_ = nullptr;
