@@ -1,5 +1,6 @@
 #include "appfixture.h"
 #include "installation.h"
+#include "look.h"
 #include "singleinstance.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ private slots:
     void startUpState();
     void secondCopy();
     void shutdownRemovesSirenCopy();
+    void lookSpeaksChineseAndGreysDisabled();
 };
 
 void TestStartup::installationChecks_data()
@@ -152,6 +154,17 @@ void TestStartup::shutdownRemovesSirenCopy()
     QVERIFY(!f.window->timer(QStringLiteral("Timer_ce"))->isActive());
     QVERIFY(!f.window->timer(QStringLiteral("Timer1"))->isActive());
     QVERIFY(QFile::exists(f.install.dataPath() + QStringLiteral("/police.mp3")));
+}
+
+void TestStartup::lookSpeaksChineseAndGreysDisabled()
+{
+    look::apply(*qApp);
+    // Standard buttons and dialogs through Qt's own translations.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("保存"));
+    const QPalette pal = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        QVERIFY(pal.color(QPalette::Disabled, role) != pal.color(QPalette::Active, role));
 }
 
 QTEST_MAIN(TestStartup)

@@ -602,9 +602,10 @@ void TestRegistration::undecodableStoredPhotoIsKept()
     e("Edit82")->setText("30000");
     save(); // "还使用以前登记的" is answered OK
     QCOMPARE(value("SELECT 状态 FROM cheliangxinxi"), QStringLiteral("WAITTING"));
-    QVariant bytes;
-    QVERIFY(db.scalar("SELECT 车辆照片2 FROM cheliangxinxi", {}, &bytes));
-    QCOMPARE(bytes.toByteArray(), stored);
+    store::Query q(&db);
+    q.setSql("SELECT 车辆照片2 FROM cheliangxinxi");
+    QVERIFY(q.open());
+    QCOMPARE(q.blob("车辆照片2"), stored);
 }
 
 void TestRegistration::numberMovesPastStoredKeys()
