@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -81,7 +82,7 @@ QComboBox* listPicker(const char* name, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
-    c->setMinimumWidth(110);
+    c->setMinimumWidth(90);
     c->setMaxVisibleItems(15);
     return c;
 }
@@ -91,7 +92,21 @@ QComboBox* listPicker(const char* name, QWidget* parent)
 RegistrationPanel::RegistrationPanel(const DeskContext& context, QWidget* parent) : DeskPanel(parent), c_(context)
 {
     setObjectName(QStringLiteral("Panel21"));
-    auto* grid = new QGridLayout(this);
+    // The desk fits 1024x768; on a smaller window it scrolls instead of
+    // letting its groups overlap.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox21"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("Panel21_content"));
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    frame->addWidget(scroll);
+    auto* grid = new QGridLayout(content);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
@@ -110,7 +125,9 @@ RegistrationPanel::RegistrationPanel(const DeskContext& context, QWidget* parent
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(2, 4);
+    grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 1);
 
     save_ = new QPushButton(QStringLiteral("保存"), this);
     save_->setObjectName(QStringLiteral("Button19"));
@@ -185,12 +202,15 @@ void RegistrationPanel::buildVehicleGroup(QGridLayout* outer)
     plateLabel_->installEventFilter(this);
     region_ = listPicker("ComboBox2", group);
     region_->setMinimumWidth(70);
+    region_->setMaximumWidth(90);
     tail_ = edit("Edit18", Keys::PlateTail);
     tail_->setParent(group);
     tail_->setToolTip(QStringLiteral("此处可以是纯数字、纯字母或数字字母组合"));
+    tail_->setMinimumWidth(80);
     regionAdd_ = new QCheckBox(group);
     regionAdd_->setObjectName(QStringLiteral("CheckBox28"));
     auto* plateRow = new QWidget(group);
+    plateRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* plateLay = new QHBoxLayout(plateRow);
     plateLay->setContentsMargins(0, 0, 0, 0);
     plateLay->setSpacing(4);
@@ -274,7 +294,7 @@ void RegistrationPanel::buildVehicleGroup(QGridLayout* outer)
     }
     connect(tail_, &QLineEdit::textChanged, this,
             [this](const QString& text) { licence_->setText(region_->currentText() + text); });
-    outer->addWidget(group, 0, 0, 3, 1);
+    outer->addWidget(group, 0, 0, 2, 1);
 }
 
 void RegistrationPanel::buildOwnerGroup(QGridLayout* outer)
@@ -339,7 +359,9 @@ void RegistrationPanel::buildPhotoGroups(QGridLayout* outer)
     const char* names[] = {"Image2", "Image26", "Image27", "Image28", "Image29", "Image30"};
     for (int i = 0; i < 6; ++i) {
         auto* slot = new PhotoSlot(QString::fromLatin1(names[i]), kVehicleHint, photosGroup);
-        slot->setFixedSize(132, 99);
+        // The slots share the group's width; they grow on large screens.
+        slot->setMinimumSize(64, 48);
+        slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         pg->addWidget(slot, i / 3, i % 3);
         vehiclePhotos_ << slot;
         connect(slot, &PhotoSlot::leftClicked, this, [this, slot] { importVehicle(slot); });
@@ -368,14 +390,16 @@ void RegistrationPanel::buildPhotoGroups(QGridLayout* outer)
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("ownerThumbnails"));
-    auto* sl = new QHBoxLayout(strip);
+    auto* sl = new QGridLayout(strip); // under the vehicle group, two by two
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(6);
     const char* thumbs[] = {"Image3", "Image10", "Image16", "Image17"};
     for (int i = 0; i < 4; ++i) {
         auto* t = new PhotoSlot(QString::fromLatin1(thumbs[i]), kThumbHint, strip);
-        t->setFixedSize(88, 66);
-        sl->addWidget(t);
+        t->setMinimumSize(88, 66);
+        t->setMaximumSize(264, 198);
+        t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        sl->addWidget(t, i / 2, i % 2);
         thumbnails_ << t;
         connect(t, &PhotoSlot::leftClicked, this, [this, t] {
             ownerPhoto_->copyFrom(t);
@@ -386,8 +410,7 @@ void RegistrationPanel::buildPhotoGroups(QGridLayout* outer)
                                QStringLiteral("_%1").arg(i + 1), QStringLiteral("该车主照片成功导出！    "));
         });
     }
-    sl->addStretch(1);
-    outer->addWidget(strip, 3, 0, 1, 3);
+    outer->addWidget(strip, 2, 0);
 }
 
 void RegistrationPanel::importVehicle(PhotoSlot* slot)
