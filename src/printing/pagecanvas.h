@@ -35,18 +35,16 @@ public:
         p_.setPen(Qt::black);
         p_.drawText(QPointF(x * k_, y * k_), s);
         if (f.bold()) {
-            // The printed faces have no bold cut: the glyphs are drawn again
-            // as outlines with a pen, which thickens every stroke; the text
+            // The printed faces have no bold cut: the glyph outlines are
+            // drawn again with a pen, which thickens every stroke; the text
             // itself stays in the page as text.
-            // Outlines are made at the device's size of the font.
-            QFont device(f);
+            QFont device(f); // outlines at the device's size of the font
             device.setPixelSize(qRound(f.pointSizeF() * 25.4 / 72.0 * k_));
             QPainterPath path;
             path.addText(QPointF(x * k_, y * k_), device, s);
             p_.save();
-            p_.setRenderHint(QPainter::Antialiasing);
-            p_.setPen(QPen(Qt::black, f.pointSizeF() * 0.015 * k_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p_.setBrush(Qt::black);
+            p_.setPen(QPen(Qt::black, f.pointSizeF() * 0.015 * k_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p_.setBrush(Qt::NoBrush);
             p_.drawPath(path);
             p_.restore();
         }
