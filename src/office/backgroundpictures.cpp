@@ -50,8 +50,14 @@ QString BackgroundPictures::upload(const QString& file)
     if (reader.format() != "jpeg")
         return QStringLiteral("所选文件不是JPG图片：%1").arg(QDir::toNativeSeparators(file));
     const QString target = QDir(folder_).filePath(QFileInfo(file).fileName());
-    if (!QFileInfo::exists(target) && !QFile::copy(file, target))
-        return QStringLiteral("无法复制文件到：%1").arg(QDir::toNativeSeparators(target));
+    if (!QFileInfo::exists(target)) {
+        // Copied whole or not at all: a short copy would be a broken file.
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(file));
+        if (const QString failed = files::writeWhole(target, in.readAll()); !failed.isEmpty())
+            return failed;
+    }
     loadList();
     return {};
 }
