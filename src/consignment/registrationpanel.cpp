@@ -43,32 +43,6 @@ QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr
     return l;
 }
 
-// What a filtered field keeps of any text, typed, pasted, dropped or
-// composed: the characters its keys allow, in capitals where it shows them.
-QString allowedText(int keys, const QString& text)
-{
-    enum { Digits, IdCard, Capitals, PlateTail, Free }; // RegistrationPanel::Keys
-    QString out;
-    for (const QChar ch : text) {
-        const bool ascii = ch.unicode() < 128;
-        const QChar lower = ch.toLower();
-        bool ok = true;
-        switch (keys) {
-        case Digits: ok = ascii && ch.isDigit(); break;
-        case IdCard: ok = ascii && ch.isLetterOrNumber(); break;
-        case PlateTail:
-            ok = ch == QLatin1Char('.') || (ascii && ch.isDigit())
-                 || (lower >= QLatin1Char('a') && lower <= QLatin1Char('z') && lower != QLatin1Char('i')
-                     && lower != QLatin1Char('o'));
-            break;
-        default: break;
-        }
-        if (ok)
-            out += ch;
-    }
-    return keys == Free || keys == Digits ? out : out.toUpper();
-}
-
 // The first max characters of text, counted as characters, not UTF-16 units.
 QString firstCharacters(const QString& text, int max)
 {
@@ -173,13 +147,13 @@ QLineEdit* RegistrationPanel::edit(const char* name, Keys keys, int maxLength)
     // Every edit, not only a key press (paste, drop, input method), obeys
     // the field's rules; the limit counts characters.
     connect(e, &QLineEdit::textEdited, this, [this, e, keys, maxLength](const QString& text) {
-        QString kept = allowedText(int(keys), text);
+        QString kept = allowedText(keys, text);
         if (maxLength > 0)
             kept = firstCharacters(kept, maxLength);
         if (kept == text)
             return;
-        const int cursor = int(allowedText(int(keys), text.left(e->cursorPosition())).size());
-        if (allowedText(int(keys), text).size() < text.size())
+        const int cursor = int(allowedText(keys, text.left(e->cursorPosition())).size());
+        if (allowedText(keys, text).size() < text.size())
             c_.dialogs->beep(); // characters were refused, as a refused key is
         e->setText(kept);
         e->setCursorPosition(qMin(cursor, int(kept.size())));
@@ -489,6 +463,32 @@ void RegistrationPanel::ResetRegistrationPanel()
 }
 
 // ---- keys ----------------------------------------------------------------------------
+
+// What a filtered field keeps of any text, typed, pasted, dropped or
+// composed: the characters its keys allow, in capitals where it shows them.
+QString RegistrationPanel::allowedText(Keys keys, const QString& text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        const bool ascii = ch.unicode() < 128;
+        const QChar lower = ch.toLower();
+        bool ok = true;
+        switch (keys) {
+        case Keys::Digits: ok = ascii && ch.isDigit(); break;
+        case Keys::IdCard: ok = ascii && ch.isLetterOrNumber(); break;
+        case Keys::PlateTail:
+            ok = ch == QLatin1Char('.') || (ascii && ch.isDigit())
+                 || (lower >= QLatin1Char('a') && lower <= QLatin1Char('z') && lower != QLatin1Char('i')
+                     && lower != QLatin1Char('o'));
+            break;
+        case Keys::Capitals:
+        case Keys::Free: break;
+        }
+        if (ok)
+            out += ch;
+    }
+    return keys == Keys::Free || keys == Keys::Digits ? out : out.toUpper();
+}
 
 bool RegistrationPanel::filterKey(QLineEdit* field, Keys keys, QKeyEvent* event)
 {

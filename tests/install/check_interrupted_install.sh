@@ -33,4 +33,13 @@ mkdir -p "$d/data"
 : > "$d/data/xuesheng.mdb-journal"
 "$mk" "$d" >/dev/null
 usable "$d"
+# An installation of the first versions keeps the shared key its database
+# was made with: no new key is written over it.
+d="$dir/old"
+mkdir -p "$d/data"
+printf "PRAGMA key='kmwpdhu57xqlvbgoz';\nCREATE TABLE qc_yb(x);\n" | sqlcipher "$d/data/xuesheng.mdb" >/dev/null
+"$mk" "$d" >/dev/null
+if grep -q '^password=' "$d/data/rentalmgr.ini"; then echo "a new key for an old database"; exit 1; fi
+n=$(printf "PRAGMA key='kmwpdhu57xqlvbgoz';\nSELECT count(*) FROM qc_yb;\n" | sqlcipher "$d/data/xuesheng.mdb" 2>&1 | tail -1)
+[ "$n" = 0 ] || { echo "old database no longer opens with its key: $n"; exit 1; }
 echo "1 passed, 0 failed"
