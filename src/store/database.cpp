@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace store {
@@ -254,7 +255,8 @@ Status Database::open(const QString& path, const QString& key)
     // the file).
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (::access(file.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK) != 0) {
+    if (::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0
+        || ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0) {
         close();
         return Status::failure(QStringLiteral("数据库文件或 data 文件夹不能写入，无法保存任何数据。请检查 %1 的写入权限，或与管理员联系。")
                                    .arg(QDir::toNativeSeparators(path)));

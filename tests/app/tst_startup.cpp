@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -25,6 +26,7 @@ private slots:
     void musicFolderWithoutTracks();
     void playListRule();
     void wrongDatabasePasswordEndsStartUp();
+    void cutDatabaseEndsStartUpUntouched();
     void startUpState();
     void secondCopy();
     void shutdownRemovesSirenCopy();
@@ -99,6 +101,21 @@ void TestStartup::wrongDatabasePasswordEndsStartUp()
     QVERIFY(!f.window->startUp());
     QCOMPARE(f.dialogs.texts().size(), 1);
     QVERIFY(f.dialogs.texts().first().contains(QStringLiteral("口令不对")));
+}
+
+void TestStartup::cutDatabaseEndsStartUpUntouched()
+{
+    AppFixture f(false);
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(f.install.db().exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));
+    f.install.db().close();
+    QFile file(f.install.dbFile());
+    QVERIFY(file.resize(file.size() - 1000));
+    const qint64 size = file.size();
+    QVERIFY(!f.window->startUp());
+    QCOMPARE(f.dialogs.texts().size(), 1);
+    QVERIFY(f.dialogs.texts().first().contains(QStringLiteral("数据库文件已损坏")));
+    QCOMPARE(QFileInfo(f.install.dbFile()).size(), size);
 }
 
 void TestStartup::startUpState()
