@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libsqlcipher-dev libxlsxwriter-dev libturbojpeg0-dev
   libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai
+  fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n
   poppler-utils python3-openpyxl sqlcipher xdg-utils
 )
 # What the programs need to run, as the Debian package declares it.

@@ -1,14 +1,43 @@
-// Completes an installation folder: writes the settings file with its
-// defaults where none exists and creates a fresh database where none
-// exists. An existing database or settings file is never touched.
+// Completes an installation folder: writes every setting with its default
+// where none is set, and creates a fresh database where none exists. An
+// existing database keeps its data and its key. The data folder, the
+// settings file and the database are readable by their owner only.
 // Usage: mkinstall <installation folder>
 #include "database.h"
+#include "links.h"
+#include "pages.h"
 #include "settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// Every setting an installer may change, written out with its current value
+// or default so that the file shows them all.
+void writeDefaults(store::Settings& settings)
+{
+    const pages::CompanyTexts c = pages::CompanyTexts::from(settings);
+    settings.setText(QStringLiteral("company/fullName"), c.fullName);
+    settings.setText(QStringLiteral("company/shortName"), c.shortName);
+    settings.setText(QStringLiteral("company/address"), c.address);
+    settings.setText(QStringLiteral("company/phones"), c.phones);
+    settings.setText(QStringLiteral("company/mobile"), c.mobile);
+    settings.setText(QStringLiteral("company/credit"), c.credit);
+    QList<links::Link> all = links::mailLinks() + links::referenceLinks();
+    all << links::mapLink() << links::homePage() << links::pictureLink();
+    for (const links::Link& l : all)
+        settings.setText(l.key, links::address(settings, l));
+    settings.setText(QStringLiteral("photos/maxMegapixels"), QString::number(settings.pictureLimit() / 1000000));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,13 +52,31 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString data = root.filePath(QStringLiteral("data"));
+    if (!QFile::setPermissions(data, kOwnerFolder)) {
+        std::fprintf(stderr, "mkinstall: cannot make %s owner-only\n", qPrintable(data));
+        return 1;
+    }
+    const QString dbFile = QDir(data).filePath(QStringLiteral("xuesheng.mdb"));
+    // An empty file is what an interrupted creation of earlier versions left:
+    // it holds nothing and is replaced.
+    if (QFileInfo(dbFile).isFile() && QFileInfo(dbFile).size() == 0) {
+        QFile::remove(dbFile);
+        QFile::remove(dbFile + QStringLiteral("-journal"));
+    }
+    const bool fresh = !QFileInfo::exists(dbFile);
+
     store::Settings settings(store::Settings::fileIn(data));
+    writeDefaults(settings);
+    // A fresh database gets a key of its own; an existing one keeps the key
+    // it was made with (the first installations' shared key included).
+    if (fresh && !settings.hasOwnDatabaseKey())
+        settings.setDatabasePassword(store::Settings::newDatabaseKey());
     if (store::Status s = settings.save(); !s) {
         std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
         return 1;
     }
-    const QString dbFile = QDir(data).filePath(QStringLiteral("xuesheng.mdb"));
-    if (QFileInfo::exists(dbFile)) {
+    if (!fresh) {
+        QFile::setPermissions(dbFile, kOwnerFile);
         std::printf("mkinstall: keeping the existing database %s\n", qPrintable(dbFile));
         return 0;
     }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -29,7 +31,23 @@ void apply(QApplication& app)
     pal.setColor(QPalette::HighlightedText, Qt::white);
     pal.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
     pal.setColor(QPalette::ToolTipText, Qt::black);
+    // A disabled control must look disabled: grey text on a flat ground.
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 156, 166));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(150, 156, 166));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(150, 156, 166));
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(236, 238, 241));
+    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(232, 235, 239));
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, QColor(190, 196, 206));
     app.setPalette(pal);
+
+    // Standard dialogs and buttons in Chinese: Qt's own translations.
+    for (const char* catalogue : {"qtbase_zh_CN", "qtmultimedia_zh_CN"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(QString::fromLatin1(catalogue), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            app.installTranslator(t);
+        else
+            delete t;
+    }
 
     app.setStyleSheet(QStringLiteral(
         "QToolButton[navHeader=\"true\"] { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #3a78b8, stop:1 #2a5e96);"

@@ -10,8 +10,8 @@ class QApplication;
 
 namespace look {
 
-// Fusion with one palette and style sheet; CJK fonts; 宋体 and 隶书 mapped
-// to installed faces.
+// Fusion with one palette (disabled controls greyed) and style sheet; CJK
+// fonts; 宋体 and 隶书 mapped to installed faces; Qt's Chinese translations.
 void apply(QApplication& app);
 
 // A rounded tile with one character, for toolbar buttons.

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "backupcommands.h"
 #include "pageprinter.h"
+#include "jpeg.h"
 #include "aboutdialog.h"
 #include "background.h"
 #include "backgroundmusic.h"
@@ -130,6 +131,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
 
     // The desks.
     placeholders_ = std::make_unique<photos::Placeholders>(installation::findFile(root_, QStringLiteral("data")));
+    photos::setPixelLimit(settings_.pictureLimit());
     DeskContext context;
     context.dialogs = s_.dialogs;
     context.clock = s_.clock;

@@ -272,6 +272,8 @@ bool OwnerTerms::eventFilter(QObject* watched, QEvent* event)
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (qobject_cast<QComboBox*>(watched)) {
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return false; // the keyboard may leave the picker
         // Pickers take no typing; the share picker beeps on other keys.
         if (enter)
             enterFrom(watched);

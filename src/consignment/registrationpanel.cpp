@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -42,11 +43,20 @@ QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr
     return l;
 }
 
+// The first max characters of text, counted as characters, not UTF-16 units.
+QString firstCharacters(const QString& text, int max)
+{
+    int at = 0;
+    for (int n = 0; n < max && at < text.size(); ++n)
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+    return text.left(at);
+}
+
 QComboBox* listPicker(const char* name, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
-    c->setMinimumWidth(110);
+    c->setMinimumWidth(90);
     c->setMaxVisibleItems(15);
     return c;
 }
@@ -56,7 +66,21 @@ QComboBox* listPicker(const char* name, QWidget* parent)
 RegistrationPanel::RegistrationPanel(const DeskContext& context, QWidget* parent) : DeskPanel(parent), c_(context)
 {
     setObjectName(QStringLiteral("Panel21"));
-    auto* grid = new QGridLayout(this);
+    // The desk fits 1024x768; on a smaller window it scrolls instead of
+    // letting its groups overlap.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox21"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("Panel21_content"));
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    frame->addWidget(scroll);
+    auto* grid = new QGridLayout(content);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
@@ -75,7 +99,9 @@ RegistrationPanel::RegistrationPanel(const DeskContext& context, QWidget* parent
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(2, 4);
+    grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 1);
 
     save_ = new QPushButton(QStringLiteral("保存"), this);
     save_->setObjectName(QStringLiteral("Button19"));
@@ -112,13 +138,26 @@ QLineEdit* RegistrationPanel::edit(const char* name, Keys keys, int maxLength)
 {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    // Filtered fields take keys only, never composed input.
-    if (keys != Keys::Free)
+    // Fields of digits and letters take no composed input; free text (also
+    // when shown in capitals) does.
+    if (keys != Keys::Free && keys != Keys::Capitals)
         e->setAttribute(Qt::WA_InputMethodEnabled, false);
     keys_.insert(e, keys);
     e->installEventFilter(this);
+    // Every edit, not only a key press (paste, drop, input method), obeys
+    // the field's rules; the limit counts characters.
+    connect(e, &QLineEdit::textEdited, this, [this, e, keys, maxLength](const QString& text) {
+        QString kept = allowedText(keys, text);
+        if (maxLength > 0)
+            kept = firstCharacters(kept, maxLength);
+        if (kept == text)
+            return;
+        const int cursor = int(allowedText(keys, text.left(e->cursorPosition())).size());
+        if (allowedText(keys, text).size() < text.size())
+            c_.dialogs->beep(); // characters were refused, as a refused key is
+        e->setText(kept);
+        e->setCursorPosition(qMin(cursor, int(kept.size())));
+    });
     return e;
 }
 
@@ -137,12 +176,15 @@ void RegistrationPanel::buildVehicleGroup(QGridLayout* outer)
     plateLabel_->installEventFilter(this);
     region_ = listPicker("ComboBox2", group);
     region_->setMinimumWidth(70);
+    region_->setMaximumWidth(90);
     tail_ = edit("Edit18", Keys::PlateTail);
     tail_->setParent(group);
     tail_->setToolTip(QStringLiteral("此处可以是纯数字、纯字母或数字字母组合"));
+    tail_->setMinimumWidth(80);
     regionAdd_ = new QCheckBox(group);
     regionAdd_->setObjectName(QStringLiteral("CheckBox28"));
     auto* plateRow = new QWidget(group);
+    plateRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* plateLay = new QHBoxLayout(plateRow);
     plateLay->setContentsMargins(0, 0, 0, 0);
     plateLay->setSpacing(4);
@@ -226,7 +268,7 @@ void RegistrationPanel::buildVehicleGroup(QGridLayout* outer)
     }
     connect(tail_, &QLineEdit::textChanged, this,
             [this](const QString& text) { licence_->setText(region_->currentText() + text); });
-    outer->addWidget(group, 0, 0, 3, 1);
+    outer->addWidget(group, 0, 0, 2, 1);
 }
 
 void RegistrationPanel::buildOwnerGroup(QGridLayout* outer)
@@ -291,7 +333,9 @@ void RegistrationPanel::buildPhotoGroups(QGridLayout* outer)
     const char* names[] = {"Image2", "Image26", "Image27", "Image28", "Image29", "Image30"};
     for (int i = 0; i < 6; ++i) {
         auto* slot = new PhotoSlot(QString::fromLatin1(names[i]), kVehicleHint, photosGroup);
-        slot->setFixedSize(132, 99);
+        // The slots share the group's width; they grow on large screens.
+        slot->setMinimumSize(64, 48);
+        slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         pg->addWidget(slot, i / 3, i % 3);
         vehiclePhotos_ << slot;
         connect(slot, &PhotoSlot::leftClicked, this, [this, slot] { importVehicle(slot); });
@@ -320,14 +364,16 @@ void RegistrationPanel::buildPhotoGroups(QGridLayout* outer)
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("ownerThumbnails"));
-    auto* sl = new QHBoxLayout(strip);
+    auto* sl = new QGridLayout(strip); // under the vehicle group, two by two
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(6);
     const char* thumbs[] = {"Image3", "Image10", "Image16", "Image17"};
     for (int i = 0; i < 4; ++i) {
         auto* t = new PhotoSlot(QString::fromLatin1(thumbs[i]), kThumbHint, strip);
-        t->setFixedSize(88, 66);
-        sl->addWidget(t);
+        t->setMinimumSize(88, 66);
+        t->setMaximumSize(264, 198);
+        t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        sl->addWidget(t, i / 2, i % 2);
         thumbnails_ << t;
         connect(t, &PhotoSlot::leftClicked, this, [this, t] {
             ownerPhoto_->copyFrom(t);
@@ -338,8 +384,7 @@ void RegistrationPanel::buildPhotoGroups(QGridLayout* outer)
                                QStringLiteral("_%1").arg(i + 1), QStringLiteral("该车主照片成功导出！    "));
         });
     }
-    sl->addStretch(1);
-    outer->addWidget(strip, 3, 0, 1, 3);
+    outer->addWidget(strip, 2, 0);
 }
 
 void RegistrationPanel::importVehicle(PhotoSlot* slot)
@@ -385,7 +430,8 @@ bool RegistrationPanel::recallMode() const { return save_->text() != QStringLite
 
 QString RegistrationPanel::plate() const
 {
-    return recallMode() ? recall_->currentText() : store::plateNumber(region_->currentText(), tail_->text());
+    return recallMode() ? recall_->currentText()
+                        : store::plateNumber(region_->currentText(), tail_->text().toUpper());
 }
 
 void RegistrationPanel::prepare()
@@ -417,6 +463,32 @@ void RegistrationPanel::ResetRegistrationPanel()
 }
 
 // ---- keys ----------------------------------------------------------------------------
+
+// What a filtered field keeps of any text, typed, pasted, dropped or
+// composed: the characters its keys allow, in capitals where it shows them.
+QString RegistrationPanel::allowedText(Keys keys, const QString& text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        const bool ascii = ch.unicode() < 128;
+        const QChar lower = ch.toLower();
+        bool ok = true;
+        switch (keys) {
+        case Keys::Digits: ok = ascii && ch.isDigit(); break;
+        case Keys::IdCard: ok = ascii && ch.isLetterOrNumber(); break;
+        case Keys::PlateTail:
+            ok = ch == QLatin1Char('.') || (ascii && ch.isDigit())
+                 || (lower >= QLatin1Char('a') && lower <= QLatin1Char('z') && lower != QLatin1Char('i')
+                     && lower != QLatin1Char('o'));
+            break;
+        case Keys::Capitals:
+        case Keys::Free: break;
+        }
+        if (ok)
+            out += ch;
+    }
+    return keys == Keys::Free || keys == Keys::Digits ? out : out.toUpper();
+}
 
 bool RegistrationPanel::filterKey(QLineEdit* field, Keys keys, QKeyEvent* event)
 {
@@ -493,6 +565,8 @@ bool RegistrationPanel::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (watched == sex_ || watched == recall_) {
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                break; // the keyboard may leave the list
             if (enter)
                 focusNext(watched);
             return true; // list only
@@ -581,7 +655,14 @@ bool RegistrationPanel::plateStateMessage(const QString& plate)
 void RegistrationPanel::Edit18Exit()
 {
     if (!tail_->text().isEmpty() && !recallMode())
-        plateStateMessage(region_->currentText() + tail_->text());
+        plateStateMessage(region_->currentText() + tail_->text().toUpper());
+}
+
+void RegistrationPanel::leaveRecall()
+{
+    ResetRegistrationPanel();
+    recall_->hide();
+    region_->setFocus();
 }
 
 void RegistrationPanel::Label101Click()
@@ -611,6 +692,11 @@ void RegistrationPanel::ComboBox27Select()
         warn(s.error());
         return;
     }
+    if (c_.general->rowCount() != 1) {
+        warn(QStringLiteral("请正确选择汽车牌号！   "));
+        leaveRecall();
+        return;
+    }
     LoadRecalledVehicle();
     odometer_->setFocus();
 }
@@ -621,10 +707,13 @@ void RegistrationPanel::LoadRecalledVehicle()
     const QString plate = q.text(QStringLiteral("车牌号码"));
     ResetRegistrationPanel();
     const QStringList photoColumns = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6"};
+    // A stored photo that cannot be shown is told and stays in its slot
+    // as stored, so a save writes it back unchanged.
     QString error;
+    QStringList unreadable;
     for (int i = 0; i < 6; ++i)
         if (!photos::ShowPhotoOrPlaceholder(q, photoColumns[i], vehiclePhotos_[i], c_.placeholders->vehicle(), &error))
-            vehiclePhotos_[i]->setBytes(c_.placeholders->vehicle());
+            unreadable << QStringLiteral("%1：%2").arg(photoColumns[i], error);
     region_->setCurrentIndex(-1);
     tail_->clear();
     const int at = recall_->findText(plate);
@@ -654,7 +743,9 @@ void RegistrationPanel::LoadRecalledVehicle()
     inspection_->setPlainText(q.text(QStringLiteral("说明1")));
     notes_->setPlainText(q.text(QStringLiteral("说明2")));
     if (!photos::ShowPhotoOrPlaceholder(q, QStringLiteral("车主照片"), ownerPhoto_, c_.placeholders->person(), &error))
-        ownerPhoto_->setBytes(c_.placeholders->person());
+        unreadable << QStringLiteral("车主照片：%1").arg(error);
+    if (!unreadable.isEmpty())
+        warn(QStringLiteral("以前登记的照片无法显示，保存时保留原有照片数据：\n") + unreadable.join(QLatin1Char('\n')));
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));
     const QString sex = q.text(QStringLiteral("车主性别"));
     sex_->setCurrentIndex(sex == QStringLiteral("男") ? 0 : sex == QStringLiteral("女") ? 1 : -1);
@@ -760,7 +851,7 @@ void RegistrationPanel::Button19Click()
         }
         // A plate already stored is refused here too, also when the focus
         // never left the tail field.
-        if (plateStateMessage(region_->currentText() + tail_->text()))
+        if (plateStateMessage(region_->currentText() + tail_->text().toUpper()))
             return;
     }
     // 2-9. Fields.
@@ -842,7 +933,7 @@ void RegistrationPanel::Button19Click()
                 return warn(s.error());
             if (q.rowCount() != 1) {
                 warn(QStringLiteral("请正确选择汽车牌号！   "));
-                ResetRegistrationPanel();
+                leaveRecall();
                 return;
             }
         }
@@ -859,6 +950,10 @@ void RegistrationPanel::Button19Click()
         {
             store::Transaction tx(*c_.db);
             s = tx.begun();
+            // A number taken since it was proposed moves on to a free one.
+            if (s)
+                s = store::claimRecordNumber(*c_.db, store::RecordKind::Consignment, c_.clock->now().date(),
+                                             &consignmentNumber_);
             if (s) {
                 q.append(QStringLiteral("cunquchejilu"));
                 q.setText(QStringLiteral("序号"), consignmentNumber_);
@@ -880,7 +975,7 @@ void RegistrationPanel::Button19Click()
                 q.append(QStringLiteral("cheliangxinxi"));
                 q.setText(QStringLiteral("车牌号码"), plateNumber);
                 q.setText(QStringLiteral("车牌号_前"), region_->currentText());
-                q.setText(QStringLiteral("车牌号_后"), tail_->text());
+                q.setText(QStringLiteral("车牌号_后"), tail_->text().toUpper());
             }
             if (s) {
                 writeVehicle(q, recall);

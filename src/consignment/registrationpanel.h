@@ -62,12 +62,14 @@ private:
     void buildPhotoGroups(class QGridLayout* grid);
     void focusNext(QObject* from);
     bool filterKey(QLineEdit* field, Keys keys, class QKeyEvent* event);
+    static QString allowedText(Keys keys, const QString& text);
     void warn(const QString& text, QWidget* focus = nullptr);
     bool ask(const QString& text);
     bool plateStateMessage(const QString& plate);
     void papersBoxTicked(QCheckBox* box, QLineEdit* number);
     void writeVehicle(class store::Query& q, bool recall);
     void importVehicle(PhotoSlot* slot);
+    void leaveRecall();
 
     DeskContext c_;
     OwnerTerms* terms_ = nullptr;

@@ -141,7 +141,7 @@ bool VehicleDictionaries::fill(QComboBox* picker, const QString& table, const QS
     return true;
 }
 
-bool VehicleDictionaries::exists(const QString& table, const QString& column, const QString& value)
+std::optional<bool> VehicleDictionaries::exists(const QString& table, const QString& column, const QString& value)
 {
     store::Select sel;
     sel.table = table;
@@ -150,7 +150,7 @@ bool VehicleDictionaries::exists(const QString& table, const QString& column, co
     q_->setSelect(sel);
     if (store::Status s = q_->open(); !s) {
         warn(s.error());
-        return true; // treated as present: nothing gets written
+        return std::nullopt; // told already; nothing gets written
     }
     return q_->rowCount() > 0;
 }
@@ -163,6 +163,27 @@ bool VehicleDictionaries::run(const QString& sql, const QVariantList& params)
         return false;
     }
     return true;
+}
+
+bool VehicleDictionaries::runAll(const QList<QPair<QString, QVariantList>>& statements)
+{
+    // All or nothing: a failing statement rolls back the ones before it.
+    store::Status s;
+    {
+        store::Transaction tx(*q_->database());
+        s = tx.begun();
+        for (const auto& [sql, params] : statements) {
+            if (!s)
+                break;
+            q_->setSql(sql, params);
+            s = q_->exec();
+        }
+        if (s)
+            s = tx.commit();
+    }
+    if (!s)
+        warn(s.error());
+    return s.ok();
 }
 
 QString VehicleDictionaries::LoadDictionaries()
@@ -272,6 +293,8 @@ bool VehicleDictionaries::eventFilter(QObject* watched, QEvent* event)
         // No typing and no keys: a value is only chosen from the list.
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return false; // the keyboard may leave the picker
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 enter(picker);
             return true;
@@ -306,7 +329,10 @@ VehicleDictionaries::Added VehicleDictionaries::addPlain(const Plain& d)
         warn(d.empty);
         return Added::Empty;
     }
-    if (exists(d.table, d.column, *value)) {
+    const std::optional<bool> present = exists(d.table, d.column, *value);
+    if (!present)
+        return Added::Failed;
+    if (*present) {
         warn(d.duplicate);
         return Added::Duplicate;
     }
@@ -373,7 +399,10 @@ void VehicleDictionaries::addChild(QComboBox* parent, QComboBox* child, const QS
         warn(QStringLiteral("没有输入内容，无法保存！   "));
         return;
     }
-    if (exists(table, entryColumn, *value)) {
+    const std::optional<bool> present = exists(table, entryColumn, *value);
+    if (!present)
+        return;
+    if (*present) {
         warn(QStringLiteral("该汽车已存在，请选择！   "));
         return;
     }
@@ -413,8 +442,8 @@ void VehicleDictionaries::deleteBand() { deletePlain(bandDict()); }
 void VehicleDictionaries::deleteType()
 {
     const QString key = f_.type->currentText();
-    if (!run(QStringLiteral("DELETE FROM qc_pp WHERE 所属类型 = ?"), {key})
-        || !run(QStringLiteral("DELETE FROM qc_lx WHERE 类型 = ?"), {key}))
+    if (!runAll({{QStringLiteral("DELETE FROM qc_pp WHERE 所属类型 = ?"), {key}},
+                 {QStringLiteral("DELETE FROM qc_lx WHERE 类型 = ?"), {key}}}))
         return;
     fill(f_.type, QStringLiteral("qc_lx"), QStringLiteral("类型"));
     f_.brand->clear();
@@ -424,8 +453,8 @@ void VehicleDictionaries::deleteType()
 void VehicleDictionaries::deleteBrand()
 {
     const QString key = f_.brand->currentText();
-    if (!run(QStringLiteral("DELETE FROM qc_xh WHERE 所属品牌 = ?"), {key})
-        || !run(QStringLiteral("DELETE FROM qc_pp WHERE 品牌 = ?"), {key}))
+    if (!runAll({{QStringLiteral("DELETE FROM qc_xh WHERE 所属品牌 = ?"), {key}},
+                 {QStringLiteral("DELETE FROM qc_pp WHERE 品牌 = ?"), {key}}}))
         return;
     f_.brand->clear();
     f_.model->clear();

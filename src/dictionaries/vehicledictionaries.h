@@ -5,6 +5,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 class Clock;
 class Dialogs;
@@ -91,8 +94,11 @@ private:
     void deletePlain(const Plain& d);
     bool fill(QComboBox* picker, const QString& table, const QString& column, const QString& whereColumn = {},
               const QString& whereValue = {});
-    bool exists(const QString& table, const QString& column, const QString& value);
+    // Whether the value is in the table; nothing after a database error,
+    // which is shown.
+    std::optional<bool> exists(const QString& table, const QString& column, const QString& value);
     bool run(const QString& sql, const QVariantList& params);
+    bool runAll(const QList<QPair<QString, QVariantList>>& statements);
     void chooseFirst(QComboBox* next);
     void typeChosen(bool selectFirst);
     void brandChosen(bool selectFirst);

@@ -1,5 +1,6 @@
 #include "backgroundmusic.h"
 #include "installation.h"
+#include "savefile.h"
 #include "mediaplayer.h"
 
 #include <QDir>
@@ -134,8 +135,14 @@ QString BackgroundMusic::upload(const QString& file)
         return QStringLiteral("所选文件不是MP3音乐文件：%1").arg(QDir::toNativeSeparators(file));
     const QString target = QDir(folder_).filePath(QFileInfo(file).fileName());
     // An existing track of that name is kept.
-    if (!QFileInfo::exists(target) && !QFile::copy(file, target))
-        return QStringLiteral("无法复制文件到：%1").arg(QDir::toNativeSeparators(target));
+    if (!QFileInfo::exists(target)) {
+        // Copied whole or not at all: a short copy would be a broken file.
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(file));
+        if (const QString failed = files::writeWhole(target, in.readAll()); !failed.isEmpty())
+            return failed;
+    }
     loadPlayList();
     return {};
 }

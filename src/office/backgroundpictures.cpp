@@ -1,6 +1,8 @@
 #include "backgroundpictures.h"
 #include "installation.h"
+#include "savefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,18 +22,22 @@ bool BackgroundPictures::showRandom(QImage* image, QString* error)
         return false;
     const QString name = list_.at(int(random_.bounded(quint32(list_.size()))));
     const QString file = QDir(folder_).filePath(name);
-    QImageReader reader(file);
+    QFile in(file);
+    const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
     const QImage loaded = reader.read();
     if (loaded.isNull()) {
-        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file), reader.errorString());
+        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file),
+                                             bytes.isEmpty() ? in.errorString() : reader.errorString());
         return false;
     }
-    // The shown picture survives a restart as data/Temp.jpg.
-    const QString staging = temp_ + QStringLiteral(".new");
-    QFile::remove(staging);
-    if (QFile::copy(file, staging)) {
-        QFile::remove(temp_);
-        QFile::rename(staging, temp_);
+    // The shown picture survives a restart as data/Temp.jpg, replaced in one
+    // rename: there is always a whole Temp.jpg, the old or the new one.
+    if (const QString failed = files::writeWhole(temp_, bytes); !failed.isEmpty()) {
+        *error = failed;
+        return false;
     }
     *image = loaded;
     current_ = name;
@@ -44,8 +50,14 @@ QString BackgroundPictures::upload(const QString& file)
     if (reader.format() != "jpeg")
         return QStringLiteral("所选文件不是JPG图片：%1").arg(QDir::toNativeSeparators(file));
     const QString target = QDir(folder_).filePath(QFileInfo(file).fileName());
-    if (!QFileInfo::exists(target) && !QFile::copy(file, target))
-        return QStringLiteral("无法复制文件到：%1").arg(QDir::toNativeSeparators(target));
+    if (!QFileInfo::exists(target)) {
+        // Copied whole or not at all: a short copy would be a broken file.
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(file));
+        if (const QString failed = files::writeWhole(target, in.readAll()); !failed.isEmpty())
+            return failed;
+    }
     loadList();
     return {};
 }

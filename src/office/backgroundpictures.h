@@ -17,9 +17,10 @@ public:
     void setCurrent(const QString& name) { current_ = name; }
     void seed(quint32 value) { random_.seed(value); }
 
-    // Loads a random picture of the list and copies it over the temp file.
-    // False with error set when the list is empty (error empty) or the
-    // picture cannot be read; nothing changes then.
+    // Loads a random picture of the list and puts it in place of the temp
+    // file. False with error set when the list is empty (error empty), the
+    // picture cannot be read or the temp file cannot be written; nothing
+    // changes then.
     bool showRandom(QImage* image, QString* error);
     // Copies file into the folder unless one of that name is there.
     QString upload(const QString& file);

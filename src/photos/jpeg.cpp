@@ -2,9 +2,13 @@
 
 #include <turbojpeg.h>
 
+#include <atomic>
+
 namespace photos {
 
 namespace {
+
+std::atomic<qint64> limit{qint64(50) * 1000 * 1000};
 
 struct Handle {
     tjhandle h;
@@ -13,6 +17,9 @@ struct Handle {
 };
 
 } // namespace
+
+void setPixelLimit(qint64 pixels) { limit = pixels > 0 ? pixels : qint64(50) * 1000 * 1000; }
+qint64 pixelLimit() { return limit; }
 
 bool isJpeg(const QByteArray& bytes)
 {
@@ -34,6 +41,10 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
     const auto size = static_cast<unsigned long>(bytes.size());
     if (tjDecompressHeader3(d.h, data, size, &width, &height, &subsamp, &colorspace) != 0 || width <= 0 || height <= 0)
         return fail(QString::fromUtf8(tjGetErrorStr2(d.h)));
+    // A header may claim any size: sizes are reckoned in 64 bits, and a
+    // picture above the limit is refused before anything is allocated.
+    if (qint64(width) * height > limit)
+        return fail(QStringLiteral("图片过大（%1×%2像素）").arg(width).arg(height));
 
     int outW = width, outH = height;
     if (atLeast.isValid() && atLeast.width() > 0 && atLeast.height() > 0) {
@@ -43,7 +54,7 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
             const int w = TJSCALED(width, factors[i]);
             const int h = TJSCALED(height, factors[i]);
             // The smallest scaled size that still covers the target.
-            if (w >= atLeast.width() && h >= atLeast.height() && w * h < outW * outH) {
+            if (w >= atLeast.width() && h >= atLeast.height() && qint64(w) * h < qint64(outW) * outH) {
                 outW = w;
                 outH = h;
             }
@@ -52,9 +63,13 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
     QImage image(outW, outH, QImage::Format_RGB32);
     if (image.isNull())
         return fail(QStringLiteral("内存不足"));
-    if (tjDecompress2(d.h, data, size, image.bits(), outW, int(image.bytesPerLine()), outH, TJPF_BGRX, 0) != 0
-        && tjGetErrorCode(d.h) == TJERR_FATAL)
-        return fail(QString::fromUtf8(tjGetErrorStr2(d.h)));
+    if (tjDecompress2(d.h, data, size, image.bits(), outW, int(image.bytesPerLine()), outH, TJPF_BGRX, 0) != 0) {
+        // Warnings about stray bytes are common in camera files and harmless;
+        // a stream that ends before the picture does is not a usable photo.
+        const QString text = QString::fromUtf8(tjGetErrorStr2(d.h));
+        if (tjGetErrorCode(d.h) == TJERR_FATAL || text.contains(QLatin1String("Premature end"), Qt::CaseInsensitive))
+            return fail(text);
+    }
     return image;
 }
 

@@ -12,8 +12,14 @@ namespace photos {
 bool isJpeg(const QByteArray& bytes);
 
 // Decodes bytes; with atLeast valid, uses the smallest scaled decode that
-// still covers that size. A null image and error set on failure.
+// still covers that size. A null image and error set on failure: also for a
+// truncated stream and for a picture larger than the pixel limit.
 QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast = {}, QString* error = nullptr);
+
+// Largest picture decoded, in pixels (width times height); 50 megapixels
+// until set from the settings.
+void setPixelLimit(qint64 pixels);
+qint64 pixelLimit();
 
 // Encodes an image at the given quality (1-100).
 QByteArray encodeJpeg(const QImage& image, int quality);

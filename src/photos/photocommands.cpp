@@ -1,6 +1,8 @@
 #include "photocommands.h"
 #include "dialogs.h"
+#include "installation.h"
 #include "jpeg.h"
+#include "savefile.h"
 #include "photoslot.h"
 
 #include <QDir>
@@ -26,14 +28,14 @@ const QString kTitle = QStringLiteral("提示信息");
 const QByteArray& Placeholders::vehicle() const
 {
     if (vehicle_.isEmpty())
-        vehicle_ = readAll(QDir(folder_).filePath(QStringLiteral("sys000.jpg")));
+        vehicle_ = readAll(installation::findFile(folder_, QStringLiteral("sys000.jpg")));
     return vehicle_;
 }
 
 const QByteArray& Placeholders::person() const
 {
     if (person_.isEmpty())
-        person_ = readAll(QDir(folder_).filePath(QStringLiteral("sys001.jpg")));
+        person_ = readAll(installation::findFile(folder_, QStringLiteral("sys001.jpg")));
     return person_;
 }
 
@@ -70,12 +72,11 @@ void exportSlot(const PhotoSlot* slot, Dialogs* dialogs, const QString& prefix, 
     if (chosen.isEmpty())
         return;
     const QString target = chosen + QStringLiteral(".jpg");
-    QFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(slot->jpegBytes()) < 0) {
-        dialogs->message(kTitle, QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(target)));
+    const QString error = files::writeWhole(target, slot->jpegBytes());
+    if (!error.isEmpty()) {
+        dialogs->message(kTitle, error);
         return;
     }
-    f.close();
     dialogs->message(kTitle, success);
 }
 

@@ -34,7 +34,7 @@ QString exportName(const QString& prefix, const QString& first, const QString& s
 
 // Export: nothing when a name part is empty; otherwise proposes the name,
 // appends ".jpg" to what the dialog returns, writes the picture and reports
-// success with the given message.
+// success with the given message, or the failed write.
 void exportSlot(const PhotoSlot* slot, Dialogs* dialogs, const QString& prefix, const QString& first,
                 const QString& second, const QString& suffix, const QString& success);
 

@@ -22,8 +22,18 @@ bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
     bytes_ = bytes;
     frame_ = QImage();
     shown_ = decoded;
+    undecodable_ = false;
     update();
     return true;
+}
+
+void PhotoSlot::holdUndecodable(const QByteArray& bytes)
+{
+    bytes_ = bytes;
+    frame_ = QImage();
+    shown_ = QImage();
+    undecodable_ = true;
+    update();
 }
 
 void PhotoSlot::setPicture(const QImage& image)
@@ -31,6 +41,7 @@ void PhotoSlot::setPicture(const QImage& image)
     bytes_.clear();
     frame_ = image;
     shown_ = image;
+    undecodable_ = false;
     update();
 }
 
@@ -39,6 +50,7 @@ void PhotoSlot::clear()
     bytes_.clear();
     frame_ = QImage();
     shown_ = QImage();
+    undecodable_ = false;
     update();
 }
 
@@ -53,7 +65,7 @@ QImage PhotoSlot::fullImage() const
 {
     if (!frame_.isNull())
         return frame_;
-    return bytes_.isEmpty() ? QImage() : photos::decodeJpeg(bytes_);
+    return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeJpeg(bytes_);
 }
 
 void PhotoSlot::copyFrom(const PhotoSlot* other)
@@ -61,6 +73,7 @@ void PhotoSlot::copyFrom(const PhotoSlot* other)
     bytes_ = other->bytes_;
     frame_ = other->frame_;
     shown_ = other->shown_;
+    undecodable_ = other->undecodable_;
     update();
 }
 
@@ -68,11 +81,17 @@ void PhotoSlot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(250, 250, 250));
-    if (!bytes_.isEmpty() && (shown_.width() < width() / 2 || shown_.height() < height() / 2))
+    if (!bytes_.isEmpty() && !undecodable_ && (shown_.width() < width() / 2 || shown_.height() < height() / 2))
         shown_ = photos::decodeJpeg(bytes_, size()); // grown since it was decoded
     if (!shown_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), shown_);
+    }
+    if (undecodable_) {
+        // Stored bytes that cannot be shown: a cross, not a placeholder.
+        p.setPen(QPen(QColor(190, 60, 60), 2));
+        p.drawLine(rect().topLeft(), rect().bottomRight());
+        p.drawLine(rect().topRight(), rect().bottomLeft());
     }
     p.setPen(QColor(150, 160, 175));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -103,7 +122,11 @@ bool ReadPhotoField(const store::Query& query, const QString& column, PhotoSlot*
     slot->clear();
     if (query.isNull(column))
         return true;
-    return slot->setBytes(query.blob(column), error);
+    const QByteArray bytes = query.blob(column);
+    if (slot->setBytes(bytes, error))
+        return true;
+    slot->holdUndecodable(bytes);
+    return false;
 }
 
 bool ShowPhotoOrPlaceholder(const store::Query& query, const QString& column, PhotoSlot* slot,

@@ -15,6 +15,10 @@ public:
 
     // Shows JPEG bytes; false (slot unchanged) when they cannot be decoded.
     bool setBytes(const QByteArray& bytes, QString* error = nullptr);
+    // Keeps stored bytes that cannot be decoded: the slot shows that it has
+    // no picture to show, and the bytes are written back unchanged.
+    void holdUndecodable(const QByteArray& bytes);
+    bool undecodable() const { return undecodable_; }
     // Shows a picture that has no encoded bytes (a camera frame).
     void setPicture(const QImage& image);
     void clear();
@@ -42,6 +46,7 @@ private:
     QByteArray bytes_;
     QImage frame_;          // a picture without bytes
     mutable QImage shown_;  // decoded for display
+    bool undecodable_ = false;
 };
 
 // The stored-photo conversions every desk uses.
@@ -49,7 +54,8 @@ namespace photos {
 
 // Puts the slot's JPEG bytes into the column of the row being written.
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot);
-// Shows the column's JPEG in the slot; a null column leaves it empty.
+// Shows the column's JPEG in the slot; a null column leaves it empty. Bytes
+// that cannot be decoded stay in the slot (false, error set).
 bool ReadPhotoField(const store::Query& query, const QString& column, PhotoSlot* slot, QString* error = nullptr);
 // A null column shows the placeholder bytes, otherwise ReadPhotoField.
 bool ShowPhotoOrPlaceholder(const store::Query& query, const QString& column, PhotoSlot* slot,

@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace pages {
 
@@ -33,6 +34,20 @@ public:
         p_.setFont(f);
         p_.setPen(Qt::black);
         p_.drawText(QPointF(x * k_, y * k_), s);
+        if (f.bold()) {
+            // The printed faces have no bold cut: the glyph outlines are
+            // drawn again with a pen, which thickens every stroke; the text
+            // itself stays in the page as text.
+            QFont device(f); // outlines at the device's size of the font
+            device.setPixelSize(qRound(f.pointSizeF() * 25.4 / 72.0 * k_));
+            QPainterPath path;
+            path.addText(QPointF(x * k_, y * k_), device, s);
+            p_.save();
+            p_.setPen(QPen(Qt::black, f.pointSizeF() * 0.015 * k_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p_.setBrush(Qt::NoBrush);
+            p_.drawPath(path);
+            p_.restore();
+        }
         return x + width(s, f);
     }
     void centred(double y, const QString& s, const QFont& f, double left = 10, double right = 200)

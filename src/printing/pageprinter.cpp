@@ -1,5 +1,6 @@
 #include "pageprinter.h"
 #include "dialogs.h"
+#include "savefile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,7 +8,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
+#include <QBuffer>
 #include <QPrinterInfo>
 
 namespace {
@@ -39,10 +42,25 @@ QString QtPagePrinter::printPage(const DrawPage& draw)
 
 QString QtPagePrinter::savePdf(const QString& file, const DrawPage& draw)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    return paint(printer, draw);
+    // Drawn in memory, then written whole through a staged file, so a
+    // failed write leaves no broken PDF and is reported.
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Portrait);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(1200);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return QStringLiteral("无法生成PDF文件");
+        draw(painter, writer.resolution() / 25.4);
+        if (!painter.end())
+            return QStringLiteral("无法生成PDF文件");
+    }
+    return files::writeWhole(file, pdf);
 }
 
 namespace printing {

@@ -47,4 +47,38 @@ Status proposeRecordNumber(Database& db, RecordKind kind, const QDate& date, QSt
     return s;
 }
 
+QString recordColumn(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Consignment: return QStringLiteral("序号");
+    case RecordKind::Contract: return QStringLiteral("合同编号");
+    case RecordKind::Renter: return QStringLiteral("租车人编号");
+    }
+    return {};
+}
+
+Status claimRecordNumber(Database& db, RecordKind kind, const QDate& date, QString* number)
+{
+    if (number->isEmpty())
+        if (Status s = proposeRecordNumber(db, kind, date, number); !s)
+            return s;
+    // Prefix and date stay; the sequence is the digits after the date.
+    const int prefix = kind == RecordKind::Renter ? 0 : 3;
+    const QString head = number->left(prefix + 8);
+    bool ok = false;
+    qint64 sequence = number->mid(prefix + 8).toLongLong(&ok);
+    if (!ok)
+        return Status::failure(QStringLiteral("记录编号有误：%1").arg(*number));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"%2\" = ?").arg(recordTable(kind), recordColumn(kind));
+    for (;;) {
+        QVariant n;
+        if (Status s = db.scalar(sql, {*number}, &n); !s)
+            return s;
+        if (n.toLongLong() == 0)
+            return {};
+        ++sequence;
+        *number = head + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+    }
+}
+
 } // namespace store

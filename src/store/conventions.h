@@ -41,5 +41,11 @@ QString recordTable(RecordKind kind);
 QString recordNumber(RecordKind kind, qint64 storedRows, const QDate& date);
 // Counts the table's rows (one COUNT(*)) and makes the next number.
 Status proposeRecordNumber(Database& db, RecordKind kind, const QDate& date, QString* out);
+// The column that holds the table's record numbers.
+QString recordColumn(RecordKind kind);
+// Called inside the transaction that writes the row: a proposed number that
+// is already stored (rows were deleted since it was counted) moves on to the
+// next free sequence; an empty one is proposed first. Stored keys never repeat.
+Status claimRecordNumber(Database& db, RecordKind kind, const QDate& date, QString* number);
 
 } // namespace store

@@ -1,9 +1,13 @@
 #include "database.h"
 #include "schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -17,10 +21,69 @@ struct Stmt {
 
 QString describe(sqlite3* db, int rc)
 {
-    QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
-        return QStringLiteral("数据库文件已损坏、口令不对或不是本系统的数据库（%1）").arg(text);
-    return text;
+    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return errorText(rc, text);
+}
+
+const QString kDamaged = QStringLiteral("数据库文件已损坏，为保护已有数据，系统不再写入。请与管理员联系，用备份恢复数据库文件。");
+
+} // namespace
+
+QString errorText(int code, const QString& detail)
+{
+    QString sentence;
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        sentence = QStringLiteral("数据库文件只能读取、不能写入，本次操作没有保存。请检查 data 文件夹和数据库文件的写入权限，或与管理员联系。");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        sentence = QStringLiteral("数据库正被其他程序（例如 dbinit）使用，本次操作没有完成。请稍候再试。");
+        break;
+    case SQLITE_CANTOPEN:
+        sentence = QStringLiteral("无法打开数据库文件。请检查 data 文件夹和其中的 xuesheng.mdb 是否存在、能否读写。");
+        break;
+    case SQLITE_FULL:
+        sentence = QStringLiteral("磁盘已满，本次操作没有保存。请清理磁盘空间后再试。");
+        break;
+    case SQLITE_IOERR:
+        sentence = QStringLiteral("读写数据库文件时出错，本次操作没有完成。请检查磁盘后再试。");
+        break;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        sentence = QStringLiteral("数据库文件已损坏、口令不对或不是本系统的数据库。请与管理员联系。");
+        break;
+    default:
+        sentence = QStringLiteral("数据库操作没有完成。");
+    }
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + detail;
+}
+
+// The background check's state, shared with its thread.
+struct Database::FullCheck {
+    std::atomic<bool> done{false};
+    std::atomic<bool> damaged{false};
+    std::atomic<sqlite3*> connection{nullptr};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> yield{false}; // a write of the desk waits for the check
+};
+
+namespace {
+
+// The desk's connection waits up to 3 s for a lock; a background check that
+// holds the file is asked to step aside at once and tries again later.
+int waitForLock(void* arg, int count)
+{
+    auto* check = static_cast<std::shared_ptr<Database::FullCheck>*>(arg);
+    if (count == 0 && *check) {
+        (*check)->yield = true;
+        if (sqlite3* c = (*check)->connection.load())
+            sqlite3_interrupt(c);
+    }
+    if (count >= 300)
+        return 0;
+    sqlite3_sleep(10);
+    return 1;
 }
 
 } // namespace
@@ -40,8 +103,74 @@ int bindValue(void* stmt, int index, const QVariant& value)
 
 Database::~Database() { close(); }
 
+bool Database::damageCheckDone() const { return check_ && check_->done; }
+bool Database::damaged() const { return check_ && check_->damaged; }
+
+void Database::stopFullCheck()
+{
+    if (check_) {
+        check_->stop = true;
+        if (sqlite3* c = check_->connection.load())
+            sqlite3_interrupt(c);
+    }
+    if (checker_.joinable())
+        checker_.join();
+}
+
+// Reads every page on a second, read-only connection of its own, so the
+// desk stays responsive; a finding marks the database damaged.
+void Database::startFullCheck(const QString& key)
+{
+    stopFullCheck();
+    check_ = std::make_shared<FullCheck>();
+    const QByteArray file = QFileInfo(path_).absoluteFilePath().toUtf8();
+    const QByteArray k = key.toUtf8();
+    checker_ = std::thread([state = check_, file, k] {
+        // Start-up goes first: the check waits until the desk is up.
+        for (int i = 0; i < 100 && !state->stop; ++i)
+            sqlite3_sleep(20);
+        while (!state->stop) {
+            state->yield = false;
+            sqlite3* c = nullptr;
+            bool damaged = false;
+            bool finished = false;
+            if (sqlite3_open_v2(file.constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+                && sqlite3_key(c, k.constData(), int(k.size())) == SQLITE_OK) {
+                state->connection = c;
+                if (!state->stop && !state->yield) {
+                    sqlite3_stmt* st = nullptr;
+                    int rc = sqlite3_prepare_v2(c, "PRAGMA integrity_check", -1, &st, nullptr);
+                    if (rc == SQLITE_OK) {
+                        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                            if (qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") != 0)
+                                damaged = true;
+                    }
+                    // A page that cannot be read or decrypted is damage; an
+                    // interrupted or busy check has found nothing yet.
+                    const int primary = rc & 0xff;
+                    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+                        damaged = true;
+                    finished = damaged || rc == SQLITE_DONE;
+                    sqlite3_finalize(st);
+                }
+                state->connection = nullptr;
+            }
+            sqlite3_close_v2(c);
+            if (finished) {
+                state->damaged = damaged;
+                state->done = true;
+                return;
+            }
+            // Stepped aside for a write: try again when the desk is quiet.
+            for (int i = 0; i < 1000 && !state->stop; ++i)
+                sqlite3_sleep(20);
+        }
+    });
+}
+
 void Database::close()
 {
+    stopFullCheck();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -51,7 +180,26 @@ void Database::close()
 
 QString Database::lastError() const
 {
-    return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+    return db_ ? describe(db_, sqlite3_extended_errcode(db_)) : QString();
+}
+
+Status checkFileSize(Database& db)
+{
+    QVariant pageSize, pageCount;
+    Status s = db.scalar(QStringLiteral("PRAGMA page_size"), {}, &pageSize);
+    if (s)
+        s = db.scalar(QStringLiteral("PRAGMA page_count"), {}, &pageCount);
+    if (!s)
+        return s;
+    const qint64 expected = pageSize.toLongLong() * pageCount.toLongLong();
+    const qint64 actual = QFileInfo(db.path()).size();
+    if (expected != actual)
+        return Status::failure(
+            QStringLiteral("数据库文件已损坏（文件长度 %1 字节，应为 %2 字节），为保护已有数据，系统拒绝使用它。请与管理员联系，用备份恢复数据库文件 %3。")
+                .arg(actual)
+                .arg(expected)
+                .arg(QDir::toNativeSeparators(db.path())));
+    return {};
 }
 
 Status Database::openRaw(const QString& path, const QString& key, int flags)
@@ -74,7 +222,7 @@ Status Database::openRaw(const QString& path, const QString& key, int flags)
     }
     db_ = db;
     path_ = path;
-    sqlite3_busy_timeout(db_, 3000);
+    sqlite3_busy_handler(db_, waitForLock, &check_);
     return {};
 }
 
@@ -98,6 +246,22 @@ Status Database::open(const QString& path, const QString& key)
         close();
         return Status::failure(QStringLiteral("无法打开数据库文件 %1：不是本系统的数据库文件").arg(path));
     }
+    if (Status damage = checkFileSize(*this); !damage) {
+        close();
+        return damage;
+    }
+    // A file or folder that cannot be written is told now, not after the
+    // operator answered every question of a save (the journal lives beside
+    // the file).
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0
+        || ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0) {
+        close();
+        return Status::failure(QStringLiteral("数据库文件或 data 文件夹不能写入，无法保存任何数据。请检查 %1 的写入权限，或与管理员联系。")
+                                   .arg(QDir::toNativeSeparators(path)));
+    }
+    startFullCheck(key);
     return {};
 }
 
@@ -105,8 +269,14 @@ Status Database::create(const QString& path, const QString& key)
 {
     if (QFileInfo::exists(path))
         return Status::failure(QStringLiteral("数据库文件已存在：%1").arg(path));
-    if (Status s = openRaw(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !s)
+    // What an interrupted creation left is only ever the temporary file and
+    // its journal: removed before a new one is built.
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    QFile::remove(building + QStringLiteral("-journal"));
+    if (Status s = openRaw(building, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !s)
         return s;
+    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Status s;
     {
         Transaction tx(*this);
@@ -118,11 +288,21 @@ Status Database::create(const QString& path, const QString& key)
         if (s)
             s = tx.commit();
     }
-    if (!s) {
-        close();
-        QFile::remove(path);
+    close();
+    if (s) {
+        // The data must be on disk before the name points at it.
+        QFile f(building);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+            s = Status::failure(QStringLiteral("无法写入数据库文件：%1").arg(QDir::toNativeSeparators(building)));
     }
-    return s;
+    if (s && !QFile::rename(building, path))
+        s = Status::failure(QStringLiteral("无法建立数据库文件：%1").arg(QDir::toNativeSeparators(path)));
+    if (!s) {
+        QFile::remove(building);
+        QFile::remove(building + QStringLiteral("-journal"));
+        return s;
+    }
+    return openRaw(path, key, SQLITE_OPEN_READWRITE);
 }
 
 // Prepares a statement and binds its parameters.
@@ -144,6 +324,9 @@ Status Database::exec(const QString& sql, const QVariantList& params)
     Stmt st;
     if (Status s = prepare(sql, params, &st.s); !s)
         return s;
+    // A database the background check found damaged is never written.
+    if (damaged() && !sqlite3_stmt_readonly(st.s))
+        return Status::failure(kDamaged);
     int rc = sqlite3_step(st.s);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st.s);

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -39,8 +43,17 @@ public:
     Status open(const QString& path, const QString& key);
 
     // Creates a new database file at path with the full schema and the seed
-    // rows. Refuses when the file already exists.
+    // rows. Refuses when the file already exists. The file is built under a
+    // temporary name beside it and renamed into place when complete, owner-
+    // only, so an interrupted creation never leaves a half-made database.
     Status create(const QString& path, const QString& key);
+
+    // The full check that runs in the background after open(): true once it
+    // has finished, and whether it found the file damaged. A database found
+    // damaged refuses every write.
+    bool damageCheckDone() const;
+    bool damaged() const;
+    struct FullCheck;
 
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -58,11 +71,23 @@ private:
     friend class Transaction;
     Status openRaw(const QString& path, const QString& key, int flags);
     Status prepare(const QString& sql, const QVariantList& params, sqlite3_stmt** stmt);
+    void startFullCheck(const QString& key);
+    void stopFullCheck();
 
     sqlite3* db_ = nullptr;
     QString path_;
     int depth_ = 0;
+    std::shared_ptr<FullCheck> check_;
+    std::thread checker_;
 };
+
+// The cheap damage check of an open database: the file must hold exactly the
+// pages its header counts (a cut or grown file does not).
+Status checkFileSize(Database& db);
+
+// The operator's sentence for an error of the database: what happened and
+// what to do, with the database's own text as a detail line.
+QString errorText(int code, const QString& detail);
 
 // All-or-nothing scope for commands that write several rows: rolls back
 // unless commit() succeeded. Nests through savepoints.

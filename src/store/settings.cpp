@@ -2,8 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -12,6 +18,7 @@ namespace {
 const QString kDatabasePassword = QStringLiteral("database/password");
 const QString kLockSalt = QStringLiteral("lock/salt");
 const QString kLockHash = QStringLiteral("lock/hash");
+const QString kPictureLimit = QStringLiteral("photos/maxMegapixels");
 
 // Defaults of the system, used until the settings file holds its own.
 QString defaultDatabasePassword() { return QStringLiteral("kmwpdhu57xqlvbgoz"); }
@@ -31,6 +38,19 @@ QByteArray newSalt()
     for (char& c : salt)
         c = char(QRandomGenerator::system()->bounded(256));
     return salt.toHex();
+}
+
+// Creates the file owner-only when absent and takes the other users' access
+// away when present, so that no secret is ever readable by them.
+bool makeOwnerOnly(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -58,6 +78,28 @@ QString Settings::databasePassword() const
 
 void Settings::setDatabasePassword(const QString& password) { pending_[kDatabasePassword] = password; }
 
+bool Settings::hasOwnDatabaseKey() const
+{
+    const QVariant v = read(kDatabasePassword);
+    return v.isValid() && !v.toString().isEmpty() && v.toString() != defaultDatabasePassword();
+}
+
+QString Settings::newDatabaseKey()
+{
+    // 32 random bytes as hex: 256 bits from the system's generator.
+    QByteArray key(32, '\0');
+    for (char& c : key)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return QString::fromLatin1(key.toHex());
+}
+
+qint64 Settings::pictureLimit() const
+{
+    bool ok = false;
+    const qint64 megapixels = read(kPictureLimit).toLongLong(&ok);
+    return (ok && megapixels > 0 ? megapixels : 50) * 1000 * 1000;
+}
+
 bool Settings::checkLockPassword(const QString& candidate) const
 {
     const QVariant salt = read(kLockSalt);
@@ -84,23 +126,65 @@ void Settings::setText(const QString& key, const QString& value) { pending_[key]
 
 Status Settings::save()
 {
+    // The settings are written to an owner-only copy, read back, and renamed
+    // over the file: a full disk or a crash never leaves a short settings
+    // file (it holds the database key).
+    const auto failed = [this] { return Status::failure(QStringLiteral("无法写入设置文件：%1").arg(file_)); };
+    const QString staged = file_ + QStringLiteral(".new");
+    QFile::remove(staged);
+    if (!makeOwnerOnly(staged))
+        return failed();
+    if (QFileInfo::exists(file_)) {
+        QFile old(file_);
+        QFile copy(staged);
+        if (!old.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return failed();
+        const QByteArray bytes = old.readAll();
+        if (copy.write(bytes) != bytes.size()) {
+            copy.close();
+            QFile::remove(staged);
+            return failed();
+        }
+    }
+    QHash<QString, QVariant> expected;
     {
-        QSettings s(file_, QSettings::IniFormat);
-        if (!s.contains(kDatabasePassword) && !pending_.contains(kDatabasePassword))
-            pending_[kDatabasePassword] = defaultDatabasePassword();
+        QSettings current(file_, QSettings::IniFormat);
+        for (const QString& key : current.allKeys())
+            expected[key] = current.value(key);
+    }
+    {
+        QSettings s(staged, QSettings::IniFormat);
         if (!s.contains(kLockHash) && !pending_.contains(kLockHash)) {
             const QByteArray salt = newSalt();
             pending_[kLockSalt] = salt;
             pending_[kLockHash] = lockHash(salt, defaultLockPassword());
         }
-        for (auto it = pending_.cbegin(); it != pending_.cend(); ++it)
+        for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
             s.setValue(it.key(), it.value());
+            expected[it.key()] = it.value();
+        }
         s.sync();
-        if (s.status() != QSettings::NoError)
-            return Status::failure(QStringLiteral("无法写入设置文件：%1").arg(file_));
+        if (s.status() != QSettings::NoError) {
+            QFile::remove(staged);
+            return failed();
+        }
+    }
+    bool whole = true;
+    {
+        QSettings check(staged, QSettings::IniFormat);
+        for (auto it = expected.cbegin(); it != expected.cend() && whole; ++it)
+            whole = check.value(it.key()).toString() == it.value().toString();
+    }
+    const QByteArray from = QFile::encodeName(staged);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    whole = whole && fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!whole || ::rename(from.constData(), QFile::encodeName(file_).constData()) != 0) {
+        QFile::remove(staged);
+        return failed();
     }
     pending_.clear();
-    QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {};
 }
 

@@ -19,8 +19,17 @@ public:
 
     const QString& file() const { return file_; }
 
+    // The database key: the setting, or the key of the first installations
+    // for a settings file that holds none.
     QString databasePassword() const;
     void setDatabasePassword(const QString& password);
+    // True when the file holds a key of its own (not the old shared one).
+    bool hasOwnDatabaseKey() const;
+    // A new random key for a fresh database.
+    static QString newDatabaseKey();
+
+    // Largest picture accepted, in pixels (width times height).
+    qint64 pictureLimit() const;
 
     bool checkLockPassword(const QString& candidate) const;
     void setLockPassword(const QString& password);
@@ -29,7 +38,8 @@ public:
     QString text(const QString& key, const QString& fallback = {}) const;
     void setText(const QString& key, const QString& value);
 
-    // Writes the file with every default that is not yet set, owner-only.
+    // Writes the file with every default that is not yet set. The file is
+    // owner-only before the first byte is written.
     Status save();
 
 private:

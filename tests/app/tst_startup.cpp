@@ -1,10 +1,12 @@
 #include "appfixture.h"
 #include "installation.h"
+#include "look.h"
 #include "singleinstance.h"
 #include "traylock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -25,9 +27,11 @@ private slots:
     void musicFolderWithoutTracks();
     void playListRule();
     void wrongDatabasePasswordEndsStartUp();
+    void cutDatabaseEndsStartUpUntouched();
     void startUpState();
     void secondCopy();
     void shutdownRemovesSirenCopy();
+    void lookSpeaksChineseAndGreysDisabled();
 };
 
 void TestStartup::installationChecks_data()
@@ -100,6 +104,21 @@ void TestStartup::wrongDatabasePasswordEndsStartUp()
     QVERIFY(f.dialogs.texts().first().contains(QStringLiteral("口令不对")));
 }
 
+void TestStartup::cutDatabaseEndsStartUpUntouched()
+{
+    AppFixture f(false);
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(f.install.db().exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));
+    f.install.db().close();
+    QFile file(f.install.dbFile());
+    QVERIFY(file.resize(file.size() - 1000));
+    const qint64 size = file.size();
+    QVERIFY(!f.window->startUp());
+    QCOMPARE(f.dialogs.texts().size(), 1);
+    QVERIFY(f.dialogs.texts().first().contains(QStringLiteral("数据库文件已损坏")));
+    QCOMPARE(QFileInfo(f.install.dbFile()).size(), size);
+}
+
 void TestStartup::startUpState()
 {
     AppFixture f;
@@ -157,6 +176,17 @@ void TestStartup::shutdownRemovesSirenCopy()
     QVERIFY(!f.window->timer(QStringLiteral("Timer_ce"))->isActive());
     QVERIFY(!f.window->timer(QStringLiteral("Timer1"))->isActive());
     QVERIFY(QFile::exists(f.install.dataPath() + QStringLiteral("/police.mp3")));
+}
+
+void TestStartup::lookSpeaksChineseAndGreysDisabled()
+{
+    look::apply(*qApp);
+    // Standard buttons and dialogs through Qt's own translations.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("保存"));
+    const QPalette pal = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        QVERIFY(pal.color(QPalette::Disabled, role) != pal.color(QPalette::Active, role));
 }
 
 QTEST_MAIN(TestStartup)

@@ -5,6 +5,8 @@
 #include "registrationpanel.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -53,6 +55,11 @@ private slots:
     void recalledPlateWithoutRowWritesNothing();
     void enterPathAuthorisesEverything();
     void saveAndRecallAreFast();
+    void wholeTextObeysRules_data();
+    void wholeTextObeysRules();
+    void pastedPlateMatchesStoredPlate();
+    void undecodableStoredPhotoIsKept();
+    void numberMovesPastStoredKeys();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -458,6 +465,9 @@ void TestRegistration::recalledPlateWithoutRowWritesNothing()
     QCOMPARE(f->dialogs.texts().last(), QStringLiteral("请正确选择汽车牌号！   "));
     QCOMPARE(f->install.count("cunquchejilu"), consignments);
     QCOMPARE(e("Edit17")->text(), QString());
+    // Back in the new-vehicle state: the list no longer covers the plate.
+    QVERIFY(c("ComboBox27")->isHidden());
+    QCOMPARE(w<QPushButton>("Button19")->text(), QStringLiteral("保存"));
 }
 
 void TestRegistration::enterPathAuthorisesEverything()
@@ -520,6 +530,96 @@ void TestRegistration::saveAndRecallAreFast()
     QVERIFY(saveMs < 100);
     QVERIFY(recallMs < 100);
 #endif
+}
+
+void TestRegistration::wholeTextObeysRules_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("composed"); // input method commit, else paste
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("tail in capitals") << "Edit18" << false << "a1b" << "A1B";
+    QTest::newRow("tail drops blank, i and o") << "Edit18" << false << "c2 io" << "C2";
+    QTest::newRow("id card letters and digits") << "Edit19" << false << "abc-12" << "ABC12";
+    QTest::newRow("odometer digits") << "Edit82" << false << "12,345 km" << "12345";
+    QTest::newRow("name counts characters") << "Edit17" << false
+                                            << QString::fromUtf8("王𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈𠀉") // 11 characters
+                                            << QString::fromUtf8("王𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈");
+    QTest::newRow("licence takes composed text") << "Edit20" << true << QString::fromUtf8("粤b驾照")
+                                                 << QString::fromUtf8("粤B驾照");
+}
+
+void TestRegistration::wholeTextObeysRules()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, composed);
+    QFETCH(QString, entered);
+    QFETCH(QString, kept);
+    QLineEdit* edit = e(qPrintable(field));
+    edit->setFocus();
+    if (composed) {
+        QVERIFY(edit->testAttribute(Qt::WA_InputMethodEnabled));
+        QInputMethodEvent commit;
+        commit.setCommitString(entered);
+        QApplication::sendEvent(edit, &commit);
+    } else {
+        QApplication::clipboard()->setText(entered);
+        edit->paste();
+    }
+    QCOMPARE(edit->text(), kept);
+}
+
+void TestRegistration::pastedPlateMatchesStoredPlate()
+{
+    fillValid("A1B");
+    save();
+    f->dialogs.calls.clear();
+    fillValid("x");
+    e("Edit18")->clear();
+    QApplication::clipboard()->setText("a1b");
+    e("Edit18")->paste();
+    save();
+    QCOMPARE(f->dialogs.texts(), QStringList{"此车辆正处在待租过程中，请查看记录！   "});
+    QCOMPARE(f->install.count("cheliangxinxi"), 1);
+}
+
+void TestRegistration::undecodableStoredPhotoIsKept()
+{
+    fillValid();
+    save();
+    // 144 stored bytes that start like a JPEG and are none.
+    QByteArray stored = QByteArray::fromHex("ffd8ffe0") + QByteArray(140, 'x');
+    store::Database& db = f->window->database();
+    QVERIFY(db.exec("UPDATE cheliangxinxi SET 状态='STOPPING', 车辆照片2=?", {stored}));
+    panel->prepare();
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    f->dialogs.calls.clear();
+    choose("ComboBox27", "苏CA12345");
+    QCOMPARE(f->dialogs.texts().size(), 2);
+    QVERIFY(f->dialogs.texts().first().startsWith(QStringLiteral("以前登记的照片无法显示")));
+    QVERIFY(f->dialogs.texts().first().contains(QStringLiteral("车辆照片2")));
+    QVERIFY(w<PhotoSlot>("Image26")->undecodable());
+    e("Edit82")->setText("30000");
+    save(); // "还使用以前登记的" is answered OK
+    QCOMPARE(value("SELECT 状态 FROM cheliangxinxi"), QStringLiteral("WAITTING"));
+    store::Query q(&db);
+    q.setSql("SELECT 车辆照片2 FROM cheliangxinxi");
+    QVERIFY(q.open());
+    QCOMPARE(q.blob("车辆照片2"), stored);
+}
+
+void TestRegistration::numberMovesPastStoredKeys()
+{
+    store::Database& db = f->window->database();
+    for (const char* n : {"【存】202403050001", "【存】202403050002", "【存】202403050003"})
+        QVERIFY(db.exec("INSERT INTO cunquchejilu (序号) VALUES (?)", {QString::fromUtf8(n)}));
+    QVERIFY(db.exec("DELETE FROM cunquchejilu WHERE 序号 = ?", {QStringLiteral("【存】202403050001")}));
+    panel->prepare();
+    QCOMPARE(panel->consignmentNumber(), QStringLiteral("【存】202403050003")); // rows + 1
+    fillValid();
+    save();
+    QCOMPARE(value("SELECT COUNT(*) FROM cunquchejilu WHERE 序号='【存】202403050003'"), QStringLiteral("1"));
+    QCOMPARE(value("SELECT 车牌号码 FROM cunquchejilu WHERE 序号='【存】202403050004'"), QStringLiteral("苏CA12345"));
 }
 
 QTEST_MAIN(TestRegistration)

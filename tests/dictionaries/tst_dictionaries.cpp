@@ -26,6 +26,11 @@ private slots:
     void emptyTextDeletesOnlyEmptyEntries();
     void cascade();
     void pickersTakeNoTyping();
+    void tabLeavesPicker_data();
+    void tabLeavesPicker();
+    void lookupErrorShownAlone();
+    void twoStatementDeleteIsAllOrNothing_data();
+    void twoStatementDeleteIsAllOrNothing();
 
 private:
     QComboBox* combo(const char* name) { return f->find<QComboBox>(QString::fromLatin1(name)); }
@@ -196,6 +201,67 @@ void TestDictionaries::pickersTakeNoTyping()
     QTest::keyClick(colour, 'a');
     QTest::keyClick(colour, Qt::Key_Delete);
     QCOMPARE(colour->currentIndex(), 2);
+}
+
+void TestDictionaries::tabLeavesPicker_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<bool>("back");
+    QTest::newRow("colour, Tab") << "ComboBox24" << false;
+    QTest::newRow("colour, Shift+Tab") << "ComboBox24" << true;
+    QTest::newRow("sex") << "ComboBox22" << false;
+    QTest::newRow("share") << "ComboBox37" << false;
+}
+
+void TestDictionaries::tabLeavesPicker()
+{
+    QFETCH(QString, picker);
+    QFETCH(bool, back);
+    QComboBox* box = f->find<QComboBox>(picker);
+    QVERIFY(box);
+    f->window->activateWindow();
+    QApplication::setActiveWindow(f->window.get());
+    box->setEnabled(true);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QVERIFY(!box->hasFocus());
+}
+
+void TestDictionaries::lookupErrorShownAlone()
+{
+    // The duplicate check cannot read its table: its error is all that is said.
+    QVERIFY(f->window->database().exec("ALTER TABLE qc_zs RENAME TO qc_zs_gone"));
+    f->dialogs.inputs << QStringLiteral("紫色");
+    f->find<QAction>("N40")->trigger();
+    QCOMPARE(f->dialogs.texts().size(), 1);
+    QVERIFY(f->dialogs.texts().first().contains("no such table"));
+}
+
+void TestDictionaries::twoStatementDeleteIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("refusing"); // the table of the second statement
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("kept");     // rows the first statement deleted
+    QTest::newRow("type") << "qc_lx" << "N34" << "SELECT COUNT(*) FROM qc_pp WHERE 所属类型='轿车'";
+    QTest::newRow("brand") << "qc_pp" << "N35" << "SELECT COUNT(*) FROM qc_xh WHERE 所属品牌='大众'";
+}
+
+void TestDictionaries::twoStatementDeleteIsAllOrNothing()
+{
+    QFETCH(QString, refusing);
+    QFETCH(QString, action);
+    QFETCH(QString, kept);
+    choose("ComboBox19", "轿车");
+    choose("ComboBox20", "大众");
+    const int before = count(kept);
+    QVERIFY(before > 0);
+    QVERIFY(f->window->database().exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refusing)));
+    f->find<QAction>(action)->trigger();
+    QCOMPARE(f->dialogs.texts().size(), 1);
+    QVERIFY(f->dialogs.texts().first().contains("refused"));
+    QCOMPARE(count(kept), before);
 }
 
 QTEST_MAIN(TestDictionaries)

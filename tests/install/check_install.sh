@@ -16,6 +16,14 @@ done
 ls "$dir"/Music/*.mp3 >/dev/null && ls "$dir"/picture/*.jpg >/dev/null
 [ -x "$dir/data/JPSKB.exe" ] || { echo "JPSKB.exe not executable"; exit 1; }
 [ "$(stat -c %a "$dir/data/rentalmgr.ini")" = 600 ] || { echo "settings readable by others"; exit 1; }
+[ "$(stat -c %a "$dir/data/xuesheng.mdb")" = 600 ] || { echo "database readable by others"; exit 1; }
+[ "$(stat -c %a "$dir/data")" = 700 ] || { echo "data folder open to others"; exit 1; }
+# Every setting an installer may change is written out; the key is the
+# installation's own.
+for k in fullName credit update home map maxMegapixels; do
+  grep -q "^$k=" "$dir/data/rentalmgr.ini" || { echo "setting missing: $k"; exit 1; }
+done
+if grep -q kmwpdhu57xqlvbgoz "$dir/data/rentalmgr.ini"; then echo "shared database key"; exit 1; fi
 for f in data/sys000.jpg data/sys001.jpg data/Temp.jpg picture/*.jpg; do
   head -c 3 "$dir"/$f | od -An -tx1 | grep -q 'ff d8 ff' || { echo "not a JPEG: $f"; exit 1; }
 done

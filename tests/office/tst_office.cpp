@@ -11,6 +11,9 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray hashOf(const QString& path)
@@ -41,6 +44,7 @@ private slots:
     void unplayableTrackReportedOnce();
     void launchers_data();
     void launchers();
+    void failedTempWriteKeepsTemp();
 
 private:
     QAction* act(const char* name) { return f->find<QAction>(QString::fromLatin1(name)); }
@@ -289,6 +293,34 @@ void TestOffice::launchers()
     QTest::mouseClick(f->window->navigation()->item(group, item), Qt::LeftButton);
     QCOMPARE(f->shell.opened.size() + f->shell.started.size(), 2);
     QVERIFY(f->dialogs.calls.isEmpty());
+}
+
+void TestOffice::failedTempWriteKeepsTemp()
+{
+    // Temp.jpg is replaced by one rename; a write that fails (here: files of
+    // this process may not grow past 64 bytes, as on a full disk) is told and
+    // leaves the old file whole.
+    const QString temp = f->install.dataPath() + "/Temp.jpg";
+    const QByteArray before = hashOf(temp);
+    BackgroundPictures pictures(f->install.path() + "/picture", temp);
+    pictures.loadList();
+    QVERIFY(!pictures.list().isEmpty());
+    QImage image;
+    QString error;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool shown = pictures.showRandom(&image, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(!shown);
+    QVERIFY2(error.startsWith(QStringLiteral("无法写入文件")), qPrintable(error));
+    QCOMPARE(hashOf(temp), before);
+    QCOMPARE(QDir(f->install.dataPath()).entryList({"Temp*"}, QDir::Files), QStringList{"Temp.jpg"});
+    QVERIFY(pictures.showRandom(&image, &error));
+    QCOMPARE(hashOf(temp), hashOf(f->install.path() + "/picture/" + pictures.current()));
 }
 
 QTEST_MAIN(TestOffice)

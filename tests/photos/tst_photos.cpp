@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QLineEdit>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray bigJpeg(int w, int h)
@@ -18,6 +21,36 @@ QByteArray bigJpeg(int w, int h)
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "JPG", 80);
+    return bytes;
+}
+
+// Files of this process cannot grow past a few bytes while it lives: writes
+// then fail as on a full disk.
+struct FullDisk {
+    rlimit saved{};
+    explicit FullDisk(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
+// A JPEG whose frame header claims another size than its data has.
+QByteArray claimedSize(const QByteArray& jpeg, int w, int h)
+{
+    QByteArray bytes = jpeg;
+    for (int i = 2; i + 9 < bytes.size(); ++i)
+        if (uchar(bytes[i]) == 0xFF && (uchar(bytes[i + 1]) == 0xC0 || uchar(bytes[i + 1]) == 0xC2)) {
+            bytes[i + 5] = char(h >> 8);
+            bytes[i + 6] = char(h & 0xFF);
+            bytes[i + 7] = char(w >> 8);
+            bytes[i + 8] = char(w & 0xFF);
+            break;
+        }
     return bytes;
 }
 
@@ -43,6 +76,10 @@ private slots:
     void exportNames();
     void zoomWindow();
     void damagedPlaceholderIsReported();
+    void exportToFullDiskReportsFailure();
+    void placeholderFoundInAnyCase();
+    void unusableJpegIsRefused_data();
+    void unusableJpegIsRefused();
 
 private:
     PhotoSlot* slot(const char* name) { return f->find<PhotoSlot>(QString::fromLatin1(name)); }
@@ -211,6 +248,91 @@ void TestPhotos::damagedPlaceholderIsReported()
     // The vehicle slots still show their placeholder.
     QCOMPARE(broken.window->findChild<PhotoSlot*>("Image2")->jpegBytes(),
              photos::Placeholders(broken.install.dataPath()).vehicle());
+}
+
+
+void TestPhotos::exportToFullDiskReportsFailure()
+{
+    f->find<QLineEdit>("Edit17")->setText("张三");
+    f->find<QLineEdit>("Edit19")->setText("320811197001010011");
+    QVERIFY(slot("Image16")->setBytes(bigJpeg(320, 240)));
+    QTemporaryDir here;
+    const QString target = here.filePath("old.jpg");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the earlier export");
+    old.close();
+    f->dialogs.files << here.filePath("old");
+    {
+        FullDisk full(64);
+        QTest::mouseClick(slot("Image16"), Qt::RightButton);
+    }
+    QCOMPARE(f->dialogs.texts().size(), 1);
+    QVERIFY2(f->dialogs.texts().first().startsWith(QStringLiteral("无法写入文件")), qPrintable(f->dialogs.texts().first()));
+    // The file of that name is whole, as it was; no staged file remains.
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the earlier export"));
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files), QStringList{"old.jpg"});
+}
+
+void TestPhotos::placeholderFoundInAnyCase()
+{
+    f.reset();
+    AppFixture upper(false);
+    const QString data = upper.install.dataPath();
+    QVERIFY(QFile::rename(data + "/sys000.jpg", data + "/SYS000.JPG"));
+    QVERIFY(upper.window->startUp());
+    upper.openBusiness(0);
+    QVERIFY(upper.dialogs.texts().isEmpty());
+    QFile file(data + "/SYS000.JPG");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(upper.window->findChild<PhotoSlot*>("Image2")->jpegBytes(), file.readAll());
+}
+
+void TestPhotos::unusableJpegIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("target"); // empty: full size, as the zoom and the page decode
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("error");
+    const QByteArray small = bigJpeg(64, 48);
+    const qint64 fifty = qint64(50) * 1000 * 1000;
+    QTest::newRow("30000x30000 for a slot") << claimedSize(small, 30000, 30000) << QSize(160, 120) << fifty
+                                            << QStringLiteral("图片过大");
+    QTest::newRow("20000x20000 full size") << claimedSize(small, 20000, 20000) << QSize() << fifty
+                                           << QStringLiteral("图片过大");
+    QTest::newRow("65500x65500 header") << claimedSize(small, 65500, 65500) << QSize(160, 120) << fifty
+                                        << QStringLiteral("图片过大");
+    QTest::newRow("limit from the settings") << small << QSize() << qint64(1000) << QStringLiteral("图片过大");
+    QTest::newRow("7000x7000 claimed, data ends") << claimedSize(small, 7000, 7000) << QSize(160, 120) << fifty
+                                                  << QStringLiteral("Premature end");
+    const QByteArray photo = bigJpeg(640, 480);
+    QTest::newRow("truncated") << photo.left(photo.size() / 2) << QSize(160, 120) << fifty
+                               << QStringLiteral("Premature end");
+}
+
+void TestPhotos::unusableJpegIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, target);
+    QFETCH(qint64, limit);
+    QFETCH(QString, error);
+    photos::setPixelLimit(limit);
+    QString why;
+    const QImage image = photos::decodeJpeg(bytes, target, &why);
+    QVERIFY(image.isNull());
+    QVERIFY2(why.contains(error, Qt::CaseInsensitive), qPrintable(why));
+    // Import refuses it with the usual message; the slot keeps its picture.
+    QFile file(dir.filePath("bomb.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QByteArray before = slot("Image2")->jpegBytes();
+    f->dialogs.files << file.fileName();
+    QTest::mouseClick(slot("Image2"), Qt::LeftButton);
+    photos::setPixelLimit(qint64(50) * 1000 * 1000);
+    QCOMPARE(slot("Image2")->jpegBytes(), before);
+    QVERIFY(f->dialogs.texts().last().contains(QStringLiteral("不是可用的JPG图片")));
 }
 
 QTEST_MAIN(TestPhotos)

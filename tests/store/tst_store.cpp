@@ -5,6 +5,8 @@
 #include "tempinstall.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -41,6 +43,9 @@ private slots:
     void encryptedAtRest();
     void freshDatabaseIsSeeded();
     void countIsFastAtScale();
+    void damageFoundInBackgroundStopsWrites();
+    void errorsReadAsSentences();
+    void creationIsWholeOrNothing();
 };
 
 void TestStore::recordNumber_data()
@@ -246,6 +251,7 @@ void TestStore::refusedFilesStayUntouched_data()
     QTest::newRow("plain sqlite of another program") << QStringLiteral("foreign");
     QTest::newRow("empty file") << QStringLiteral("empty");
     QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("last page cut") << QStringLiteral("cut");
 }
 
 void TestStore::refusedFilesStayUntouched()
@@ -274,6 +280,15 @@ void TestStore::refusedFilesStayUntouched()
         sqlite3_exec(raw, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('x');", nullptr, nullptr, nullptr);
         sqlite3_close(raw);
         key.clear();
+    } else if (kind == QLatin1String("cut")) {
+        // A few pages of rows, then the file loses its last 1,000 bytes.
+        Database db;
+        QVERIFY(db.open(file, key));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));
+        db.close();
+        QFile f(file);
+        QVERIFY(f.resize(f.size() - 1000));
     } else if (kind == QLatin1String("empty")) {
         QFile::remove(file);
         QFile f(file);
@@ -293,6 +308,74 @@ void TestStore::refusedFilesStayUntouched()
     if (existed)
         QCOMPARE(fileHash(file), before);
     QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    if (kind == QLatin1String("cut"))
+        QVERIFY2(s.error().contains(QStringLiteral("已损坏")), qPrintable(s.error()));
+}
+
+void TestStore::damageFoundInBackgroundStopsWrites()
+{
+    TempInstall inst;
+    inst.db().close();
+    {
+        Database healthy;
+        QVERIFY(healthy.open(inst.dbFile(), inst.password()));
+        QTRY_VERIFY_WITH_TIMEOUT(healthy.damageCheckDone(), 30000);
+        QVERIFY(!healthy.damaged());
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(healthy.exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));
+    }
+    // A page in the middle is overwritten; the file keeps its length.
+    QFile f(inst.dbFile());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(f.size() / 2));
+    f.write(QByteArray(512, 'x'));
+    f.close();
+    const QByteArray before = fileHash(inst.dbFile());
+
+    Database db;
+    QVERIFY(db.open(inst.dbFile(), inst.password())); // the cheap check passes
+    QTRY_VERIFY_WITH_TIMEOUT(db.damageCheckDone(), 30000);
+    QVERIFY(db.damaged());
+    const Status s = db.exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('新')"));
+    QVERIFY(!s);
+    QVERIFY(s.error().contains(QStringLiteral("已损坏")));
+    db.close();
+    QCOMPARE(fileHash(inst.dbFile()), before);
+}
+
+void TestStore::errorsReadAsSentences()
+{
+    TempInstall inst;
+    Database other;
+    QVERIFY(other.open(inst.dbFile(), inst.password()));
+    QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const Status s = inst.db().exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('新')"));
+    QVERIFY(!s);
+    QVERIFY2(s.error().startsWith(QStringLiteral("数据库正被其他程序")), qPrintable(s.error()));
+    QVERIFY(s.error().endsWith(QStringLiteral("详细信息：database is locked")));
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(errorText(SQLITE_READONLY, QStringLiteral("attempt to write a readonly database"))
+                .startsWith(QStringLiteral("数据库文件只能读取")));
+    QVERIFY(errorText(SQLITE_CANTOPEN, {}).startsWith(QStringLiteral("无法打开数据库文件")));
+}
+
+void TestStore::creationIsWholeOrNothing()
+{
+    // What a killed creation leaves is the temporary file and its journal.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("xuesheng.mdb"));
+    for (const QString& left : {file + QStringLiteral(".new"), file + QStringLiteral(".new-journal")}) {
+        QFile f(left);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    Database db;
+    QVERIFY(db.create(file, QStringLiteral("k")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("xuesheng.mdb")});
+    QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db.close();
+    QVERIFY(db.open(file, QStringLiteral("k")));
 }
 
 void TestStore::encryptedAtRest()

@@ -34,6 +34,7 @@ TempInstall::TempInstall(bool fullLayout)
         copyTree(inst + QStringLiteral("/Music"), root.filePath(QStringLiteral("Music")));
     }
     store::Settings settings(settingsFile());
+    settings.setDatabasePassword(store::Settings::newDatabaseKey());
     settings.save();
     const store::Status s = db_.create(dbFile(), settings.databasePassword());
     if (!s)
