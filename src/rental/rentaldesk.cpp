@@ -10,6 +10,7 @@
 #include "schema.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -171,6 +172,17 @@ RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent) : DeskPanel(
     connect(printButton_, &QPushButton::clicked, this, &RentalDesk::Button24Click);
 }
 
+void RentalDesk::resizeEvent(QResizeEvent* event)
+{
+    // On a large screen the photos grow with the desk, keeping their shape.
+    const bool large = width() >= 1500 && height() >= 850;
+    bigPhoto_->setFixedSize(large ? QSize(400, 300) : QSize(240, 180));
+    renterPhoto_->setFixedSize(large ? QSize(160, 200) : QSize(120, 150));
+    for (PhotoSlot* t : thumbnails_)
+        t->setFixedSize(large ? QSize(72, 90) : QSize(54, 68));
+    DeskPanel::resizeEvent(event);
+}
+
 QLineEdit* RentalDesk::edit(const char* name, Keys keys, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
@@ -188,7 +200,10 @@ QComboBox* RentalDesk::picker(const char* name, QWidget* parent)
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setMaxVisibleItems(15);
-    c->setMinimumWidth(80);
+    // Long entries do not widen the desk; the open list shows them whole.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(5);
+    c->view()->setMinimumWidth(140);
     c->installEventFilter(this);
     return c;
 }
@@ -207,18 +222,18 @@ QWidget* RentalDesk::buildSearchGroup()
         QComboBox* p = picker(d.name, box);
         p->setToolTip(kSearchHint);
         p->setAttribute(Qt::WA_InputMethodEnabled, false);
+        p->setMinimumContentsLength(7);
         *d.target = p;
         searchPickers_ << p;
         searchColumns_.insert(p, QString::fromUtf8(d.column));
-        g->addWidget(caption(QString::fromUtf8(d.caption), box), i / 2, (i % 2) * 2);
-        g->addWidget(p, i / 2, (i % 2) * 2 + 1);
+        g->addWidget(caption(QString::fromUtf8(d.caption), box), i, 0);
+        g->addWidget(p, i, 1);
         connect(p, &QComboBox::activated, this, [this, p] {
             SearchAvailableVehicles(searchColumns_.value(p), p->currentText());
         });
         ++i;
     }
     g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
     return box;
 }
 
@@ -291,8 +306,7 @@ QWidget* RentalDesk::buildPhotoGroup()
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(4);
     bigPhoto_ = new PhotoSlot(QStringLiteral("Image4"), kCycleHint, box);
-    bigPhoto_->setMinimumSize(240, 180);
-    bigPhoto_->setMaximumSize(400, 300);
+    bigPhoto_->setFixedSize(240, 180);
     v->addWidget(bigPhoto_, 1, Qt::AlignHCenter);
     connect(bigPhoto_, &PhotoSlot::leftClicked, this, &RentalDesk::Image4Click);
     connect(bigPhoto_, &PhotoSlot::rightPressed, this, [this] { c_.zoom->showPicture(bigPhoto_->fullImage()); });
@@ -385,7 +399,7 @@ QWidget* RentalDesk::buildRenterGroup()
     g->addWidget(caption(QStringLiteral("随车电话"), box), 6, 0);
     g->addWidget(mobile_, 6, 1, 1, 2);
     renterPhoto_ = new PhotoSlot(QStringLiteral("Image5"), kRenterHint, box);
-    renterPhoto_->setFixedSize(150, 188);
+    renterPhoto_->setFixedSize(120, 150);
     g->addWidget(renterPhoto_, 7, 0, 1, 3, Qt::AlignHCenter);
     g->setColumnStretch(2, 1);
     g->setRowStretch(8, 1);
@@ -480,7 +494,7 @@ QWidget* RentalDesk::buildThumbnails()
     const char* names[] = {"Image18", "Image19", "Image20", "Image21"};
     for (int i = 0; i < 4; ++i) {
         auto* t = new PhotoSlot(QString::fromLatin1(names[i]), kThumbHint, strip);
-        t->setFixedSize(66, 82);
+        t->setFixedSize(54, 68);
         sl->addWidget(t);
         thumbnails_ << t;
         connect(t, &PhotoSlot::leftClicked, this, [this, t] {
