@@ -77,7 +77,7 @@ QString limitGbk(const QString& text, int maxBytes)
     QStringEncoder gbk("GBK");
     QString out = text;
     while (!out.isEmpty() && QByteArray(gbk.encode(out)).size() > maxBytes)
-        out.chop(1);
+        out.chop(out.size() > 1 && out.back().isLowSurrogate() ? 2 : 1); // whole characters only
     return out;
 }
 

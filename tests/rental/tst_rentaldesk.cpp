@@ -582,6 +582,9 @@ void TestRentalDesk::keysAndEnterPath()
     // The name holds at most ten bytes of GBK text.
     e("Edit30")->setText(QStringLiteral("欧阳司马诸葛"));
     QCOMPARE(e("Edit30")->text(), QStringLiteral("欧阳司马诸"));
+    e("Edit30")->setText(QStringLiteral("李𠀀𠀀𠀀𠀀𠀀"));
+    QVERIFY(!e("Edit30")->text().back().isHighSurrogate());
+    QVERIFY(e("Edit30")->text().startsWith(QStringLiteral("李𠀀")));
     c("ComboBox12")->setCurrentIndex(1);
     QTest::keyClick(e("Edit30"), Qt::Key_Return);
     QCOMPARE(c("ComboBox12")->currentText(), QStringLiteral("男"));
@@ -870,6 +873,7 @@ void TestRentalDesk::contractPage_data()
     QTest::newRow("by the day") << false
                                 << common + QStringList{"租用时间：3 天 (24H)", "单位计费：1000 元/天", "规定里程：200 KM/天",
                                                         "V 应回时间：2024-03-08 09:30:00"};
+    QTest::newRow("quotes in the name") << false << QStringList{"乙 方：O'Bri\"en", "单位计费：1000 元/天"};
     QTest::newRow("by the hour") << true
                                  << common + QStringList{"租用时间：3 时 (60M)", "单位计费：200 元/时", "规定里程：30 KM/时",
                                                          "V 应回时间：2024-03-05 12:30:00"};
@@ -884,6 +888,8 @@ void TestRentalDesk::contractPage()
     fillValid(byHour);
     b("CheckBox1")->setChecked(true);
     b("CheckBox5")->setChecked(true);
+    if (QTest::currentDataTag() == QByteArray("quotes in the name"))
+        e("Edit30")->setText(QStringLiteral("O'Bri\"en"));
     const pages::RentalContract page = desk->contract();
     const pages::CompanyTexts company = pages::CompanyTexts::from(f->window->settings());
     const QString file = dir.filePath(byHour ? "hour.pdf" : "day.pdf");
