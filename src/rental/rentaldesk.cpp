@@ -365,7 +365,6 @@ QWidget* RentalDesk::buildRenterGroup()
     auto* idLay = new QHBoxLayout(idRow);
     idLay->setContentsMargins(0, 0, 0, 0);
     idCard_ = edit("Edit32", Keys::IdCard, idRow);
-    idCard_->setMaxLength(18 + 4);
     idLay->addWidget(idCard_);
     // The recall list lies over the identity-card field.
     recall_ = picker("ComboBox34", idRow);
