@@ -3,11 +3,16 @@
 
 #include <QPainter>
 
-namespace pages {
+namespace pages
+{
 
-namespace {
+namespace
+{
 
-QString mark(bool on) { return on ? QStringLiteral("V") : QStringLiteral("X"); }
+QString mark(bool on)
+{
+    return on ? QStringLiteral("V") : QStringLiteral("X");
+}
 
 } // namespace
 
@@ -15,19 +20,19 @@ void drawRentalContract(QPainter& painter, double dotsPerMm, const CompanyTexts&
 {
     Canvas c(painter, dotsPerMm);
     frame(c, company, QStringLiteral("汽 车 租 赁 合 同"), true, page.photo,
-          QStringLiteral("本文件为机打合同，除签章或签字外，其他手写无效，特此提醒。"));
+        QStringLiteral("本文件为机打合同，除签章或签字外，其他手写无效，特此提醒。"));
     const QFont small = c.font(10.5);
     const QFont body = c.font(12);
     const QFont tiny = c.font(9);
     c.rightAligned(200, 62, QStringLiteral("合同编号：") + page.number, small);
 
     // Parties: the company on the left, the renter on the right.
-    const QStringList left = {QStringLiteral("甲    方："), QStringLiteral("地    址："), QStringLiteral("固定电话："),
-                              QStringLiteral("移动电话：")};
-    const QStringList leftValues = {company.shortName, company.address, company.phones, company.mobile};
-    const QStringList right = {QStringLiteral("乙    方："), QStringLiteral("身份证号："), QStringLiteral("固定电话："),
-                               QStringLiteral("随车电话：")};
-    const QStringList rightValues = {page.renterName, page.idCard, page.phone, page.mobile};
+    const QStringList left = { QStringLiteral("甲    方："), QStringLiteral("地    址："), QStringLiteral("固定电话："),
+        QStringLiteral("移动电话：") };
+    const QStringList leftValues = { company.shortName, company.address, company.phones, company.mobile };
+    const QStringList right = { QStringLiteral("乙    方："), QStringLiteral("身份证号："),
+        QStringLiteral("固定电话："), QStringLiteral("随车电话：") };
+    const QStringList rightValues = { page.renterName, page.idCard, page.phone, page.mobile };
     for (int i = 0; i < 4; ++i) {
         const double y = 74 + i * 7;
         c.text(c.text(10, y, left[i], small), y, leftValues[i], small);
@@ -37,7 +42,7 @@ void drawRentalContract(QPainter& painter, double dotsPerMm, const CompanyTexts&
     double y = 104;
     const double step = 6.5;
     c.line(18, y, QStringLiteral("乙方自愿承租甲方提供的车牌号为"), page.plate,
-           QStringLiteral("的汽车一辆，经甲乙双方友"), body, 28);
+        QStringLiteral("的汽车一辆，经甲乙双方友"), body, 28);
     y += step;
     c.text(10, y, QStringLiteral("好协商，达成如下协议并承诺共同遵守："), body);
     const QStringList clauses = {
@@ -65,19 +70,18 @@ void drawRentalContract(QPainter& painter, double dotsPerMm, const CompanyTexts&
     c.text(col3, y, QStringLiteral("特别提醒："), c.font(12, true));
     const double row = 6;
 
-    const QStringList vehicleCaptions = {QStringLiteral("汽车牌号："), QStringLiteral("汽车类型："),
-                                         QStringLiteral("汽车品牌："), QStringLiteral("汽车型号："),
-                                         QStringLiteral("车身主色："), QStringLiteral("车    龄：")};
-    const QStringList vehicle = {page.plate, page.type, page.brand, page.model, page.colour, page.band};
+    const QStringList vehicleCaptions
+        = { QStringLiteral("汽车牌号："), QStringLiteral("汽车类型："), QStringLiteral("汽车品牌："),
+              QStringLiteral("汽车型号："), QStringLiteral("车身主色："), QStringLiteral("车    龄：") };
+    const QStringList vehicle = { page.plate, page.type, page.brand, page.model, page.colour, page.band };
     for (int i = 0; i < vehicle.size(); ++i) {
         const double ry = top + (i + 1) * row;
         c.text(c.text(col1 + 2, ry, vehicleCaptions[i], small), ry, vehicle[i], small);
     }
 
-    const QStringList termCaptions = {QStringLiteral("租用时间："), QStringLiteral("单位计费："),
-                                      QStringLiteral("规定里程："), QStringLiteral("超程计费："),
-                                      QStringLiteral("超时计费："), QStringLiteral("预收租金："),
-                                      QStringLiteral("押    金：")};
+    const QStringList termCaptions = { QStringLiteral("租用时间："), QStringLiteral("单位计费："),
+        QStringLiteral("规定里程："), QStringLiteral("超程计费："), QStringLiteral("超时计费："),
+        QStringLiteral("预收租金："), QStringLiteral("押    金：") };
     const QStringList termValues = {
         page.period + QLatin1Char(' ') + page.periodUnit + QLatin1Char(' ') + page.periodNote,
         page.price + QLatin1Char(' ') + page.priceUnit,
@@ -92,13 +96,16 @@ void drawRentalContract(QPainter& painter, double dotsPerMm, const CompanyTexts&
         c.text(c.text(col2 + 2, ry, termCaptions[i], small), ry, termValues[i], small);
     }
 
-    struct Reminder { bool on; QString caption, value; };
+    struct Reminder {
+        bool on;
+        QString caption, value;
+    };
     const Reminder reminders[] = {
-        {page.licenceWith, QStringLiteral("行驶证："), page.licence},
-        {page.permitWith, QStringLiteral("运营证："), page.permit},
-        {page.policyWith, QStringLiteral("保单证："), page.policy},
-        {page.mileageTold, QStringLiteral("起始码表："), page.mileage},
-        {page.fuelTold, QStringLiteral("燃油类型："), page.fuel},
+        { page.licenceWith, QStringLiteral("行驶证："), page.licence },
+        { page.permitWith, QStringLiteral("运营证："), page.permit },
+        { page.policyWith, QStringLiteral("保单证："), page.policy },
+        { page.mileageTold, QStringLiteral("起始码表："), page.mileage },
+        { page.fuelTold, QStringLiteral("燃油类型："), page.fuel },
     };
     double ry = top;
     for (const Reminder& r : reminders) {
@@ -108,16 +115,16 @@ void drawRentalContract(QPainter& painter, double dotsPerMm, const CompanyTexts&
     }
     ry += row;
     c.line(c.text(col3, ry, QStringLiteral("V "), small), ry, QStringLiteral("超"), page.graceHours,
-           QStringLiteral("小时以整天计；"), small, 6);
+        QStringLiteral("小时以整天计；"), small, 6);
     ry += row;
     c.line(c.text(col3, ry, QStringLiteral("V "), small), ry, QStringLiteral("超"), page.graceMinutes,
-           QStringLiteral("分钟以整时计；"), small, 6);
+        QStringLiteral("分钟以整时计；"), small, 6);
     ry += row;
     c.text(c.text(c.text(col3, ry, QStringLiteral("V "), small), ry, QStringLiteral("开走时间："), tiny), ry,
-           page.pickUp, tiny);
+        page.pickUp, tiny);
     ry += row;
     c.text(c.text(c.text(col3, ry, QStringLiteral("V "), small), ry, QStringLiteral("应回时间："), tiny), ry,
-           page.dueBack, tiny);
+        page.dueBack, tiny);
 
     y = 246;
     c.text(20, y, QStringLiteral("甲方代表：(签章)"), body);

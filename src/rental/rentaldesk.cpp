@@ -9,8 +9,8 @@
 #include "rentalcontract.h"
 #include "schema.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -25,7 +25,8 @@
 #include <QStringEncoder>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 const QString kTitle = QStringLiteral("提示信息");
 const QString kSearchHint = QStringLiteral("点击选择即可，不可直接输入");
@@ -35,8 +36,9 @@ const QString kThumbHint = QStringLiteral("左击:将此处图片转移到租车
 const QString kPapersHint = QStringLiteral("证件随车请点击打勾，不随车请不要点击");
 const QString kVehicleTable = QStringLiteral("cheliangxinxi");
 const QString kRenterTable = QStringLiteral("zucherenxinxi");
-const QStringList kPhotoColumns = {QStringLiteral("车辆照片"),  QStringLiteral("车辆照片2"), QStringLiteral("车辆照片3"),
-                                   QStringLiteral("车辆照片4"), QStringLiteral("车辆照片5"), QStringLiteral("车辆照片6")};
+const QStringList kPhotoColumns
+    = { QStringLiteral("车辆照片"), QStringLiteral("车辆照片2"), QStringLiteral("车辆照片3"),
+          QStringLiteral("车辆照片4"), QStringLiteral("车辆照片5"), QStringLiteral("车辆照片6") };
 
 QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr)
 {
@@ -62,7 +64,10 @@ QGridLayout* grid(QWidget* w)
     return g;
 }
 
-bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+bool isEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
 
 // Keys that type a character (not navigation or editing keys).
 bool typesCharacter(const QKeyEvent* key)
@@ -101,7 +106,9 @@ void showText(QComboBox* picker, const QString& text)
 
 } // namespace
 
-RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent) : DeskPanel(parent), c_(context)
+RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent)
+    : DeskPanel(parent)
+    , c_(context)
 {
     setObjectName(QStringLiteral("Panel22"));
     search_ = new store::Query(c_.db, this);
@@ -129,15 +136,17 @@ RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent) : DeskPanel(
     QWidget* renter = buildRenterGroup();
     QWidget* terms = buildTermsGroup();
     QWidget* thumbs = buildThumbnails();
-    for (QWidget* w : {searchGroup, vehicle, photo, renter, terms, thumbs})
+    for (QWidget* w : { searchGroup, vehicle, photo, renter, terms, thumbs })
         w->setParent(content);
 
     auto* memos = new QWidget(content);
     auto* mg = new QHBoxLayout(memos);
     mg->setContentsMargins(0, 0, 0, 0);
     mg->setSpacing(6);
-    const struct { const char *title, *name; QPlainTextEdit** target; } m[] = {
-        {"特别说明", "Memo2", &remarks_}, {"租借限制", "Memo5", &restrictions_}};
+    const struct {
+        const char *title, *name;
+        QPlainTextEdit** target;
+    } m[] = { { "特别说明", "Memo2", &remarks_ }, { "租借限制", "Memo5", &restrictions_ } };
     for (const auto& d : m) {
         auto* box = new QGroupBox(QString::fromUtf8(d.title), memos);
         auto* lay = new QVBoxLayout(box);
@@ -212,10 +221,16 @@ QWidget* RentalDesk::buildSearchGroup()
 {
     auto* box = group(QStringLiteral("空车检索"), "GroupBox_search", this);
     QGridLayout* g = grid(box);
-    const struct { const char *caption, *name, *column; QComboBox** target; } defs[] = {
-        {"汽车牌号", "ComboBox9", "车牌号码", &plate_},  {"汽车类型", "ComboBox16", "汽车类型", &type_},
-        {"汽车品牌", "ComboBox10", "汽车品牌", &brand_}, {"汽车型号", "ComboBox11", "汽车型号", &model_},
-        {"车身主色", "ComboBox13", "车身主色", &colour_}, {"使用年限", "ComboBox15", "使用年限", &band_},
+    const struct {
+        const char *caption, *name, *column;
+        QComboBox** target;
+    } defs[] = {
+        { "汽车牌号", "ComboBox9", "车牌号码", &plate_ },
+        { "汽车类型", "ComboBox16", "汽车类型", &type_ },
+        { "汽车品牌", "ComboBox10", "汽车品牌", &brand_ },
+        { "汽车型号", "ComboBox11", "汽车型号", &model_ },
+        { "车身主色", "ComboBox13", "车身主色", &colour_ },
+        { "使用年限", "ComboBox15", "使用年限", &band_ },
     };
     int i = 0;
     for (const auto& d : defs) {
@@ -228,9 +243,8 @@ QWidget* RentalDesk::buildSearchGroup()
         searchColumns_.insert(p, QString::fromUtf8(d.column));
         g->addWidget(caption(QString::fromUtf8(d.caption), box), i, 0);
         g->addWidget(p, i, 1);
-        connect(p, &QComboBox::activated, this, [this, p] {
-            SearchAvailableVehicles(searchColumns_.value(p), p->currentText());
-        });
+        connect(p, &QComboBox::activated, this,
+            [this, p] { SearchAvailableVehicles(searchColumns_.value(p), p->currentText()); });
         ++i;
     }
     g->setColumnStretch(1, 1);
@@ -241,12 +255,16 @@ QWidget* RentalDesk::buildVehicleGroup()
 {
     vehicleGroup_ = group(QStringLiteral("车辆信息"), "GroupBox_vehicleInfo", this);
     QGridLayout* g = grid(vehicleGroup_);
-    const struct { const char *caption, *name, *box, *boxCaption; QLineEdit** field; QCheckBox** target; } defs[] = {
-        {"行 驶 证", "Edit28", "CheckBox1", "随车", &licence_, &licenceWith_},
-        {"运 营 证", "Edit29", "CheckBox2", "随车", &permit_, &permitWith_},
-        {"保 单 证", "Edit26", "CheckBox4", "随车", &policy_, &policyWith_},
-        {"码 表 数", "Edit11", "CheckBox5", "提醒", &mileage_, &mileageTold_},
-        {"燃油类型", "Edit27", "CheckBox3", "提醒", &fuel_, &fuelTold_},
+    const struct {
+        const char *caption, *name, *box, *boxCaption;
+        QLineEdit** field;
+        QCheckBox** target;
+    } defs[] = {
+        { "行 驶 证", "Edit28", "CheckBox1", "随车", &licence_, &licenceWith_ },
+        { "运 营 证", "Edit29", "CheckBox2", "随车", &permit_, &permitWith_ },
+        { "保 单 证", "Edit26", "CheckBox4", "随车", &policy_, &policyWith_ },
+        { "码 表 数", "Edit11", "CheckBox5", "提醒", &mileage_, &mileageTold_ },
+        { "燃油类型", "Edit27", "CheckBox3", "提醒", &fuel_, &fuelTold_ },
     };
     int row = 0;
     for (const auto& d : defs) {
@@ -260,19 +278,19 @@ QWidget* RentalDesk::buildVehicleGroup()
         g->addWidget(*d.target, row, 2);
         ++row;
     }
-    for (QCheckBox* b : {licenceWith_, permitWith_, policyWith_})
+    for (QCheckBox* b : { licenceWith_, permitWith_, policyWith_ })
         b->setToolTip(kPapersHint);
     connect(licenceWith_, &QCheckBox::toggled, this, [this] {
         documentToggled(licenceWith_, owner_.licenceWith, licence_,
-                        QStringLiteral("车主没有留下行驶证(或其他原因)，该证不能随车！  "));
+            QStringLiteral("车主没有留下行驶证(或其他原因)，该证不能随车！  "));
     });
     connect(permitWith_, &QCheckBox::toggled, this, [this] {
         documentToggled(permitWith_, owner_.permitWith, permit_,
-                        QStringLiteral("车主没有留下运营证(或其他原因)，该证不能随车！  "));
+            QStringLiteral("车主没有留下运营证(或其他原因)，该证不能随车！  "));
     });
     connect(policyWith_, &QCheckBox::toggled, this, [this] {
-        documentToggled(policyWith_, owner_.policyWith, policy_,
-                        QStringLiteral("车主没有留下保单(或其他原因)，该证不能随车！  "));
+        documentToggled(
+            policyWith_, owner_.policyWith, policy_, QStringLiteral("车主没有留下保单(或其他原因)，该证不能随车！  "));
     });
     // A reminder mark needs something to remind of.
     connect(mileageTold_, &QCheckBox::toggled, this, [this](bool on) {
@@ -320,7 +338,7 @@ QWidget* RentalDesk::buildPhotoGroup()
     next_->setObjectName(QStringLiteral("Image11"));
     next_->setArrowType(Qt::RightArrow);
     next_->setToolTip(QStringLiteral("下一辆"));
-    for (QToolButton* b : {previous_, next_}) {
+    for (QToolButton* b : { previous_, next_ }) {
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoRaise(true);
         b->setIconSize(QSize(24, 24));
@@ -334,7 +352,7 @@ QWidget* RentalDesk::buildPhotoGroup()
     v->addLayout(arrows);
 
     // The six photos of the shown vehicle, decoded once at the size shown.
-    const char* names[] = {"Image41", "Image42", "Image43", "Image44", "Image45", "Image46"};
+    const char* names[] = { "Image41", "Image42", "Image43", "Image44", "Image45", "Image46" };
     for (const char* n : names) {
         auto* s = new PhotoSlot(QString::fromLatin1(n), QString(), box);
         s->setFixedSize(400, 300);
@@ -355,7 +373,7 @@ QWidget* RentalDesk::buildRenterGroup()
             name_->setText(cut);
     });
     sex_ = picker("ComboBox12", box);
-    sex_->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    sex_->addItems({ QStringLiteral("男"), QStringLiteral("女") });
     sex_->setCurrentIndex(-1);
     idLabel_ = caption(QStringLiteral("身份证号"), box, "Label47");
     idLabel_->setToolTip(QStringLiteral("点击此项可选择老顾客信息，省去重录的麻烦"));
@@ -418,7 +436,7 @@ QWidget* RentalDesk::buildTermsGroup()
     dayBox_->setObjectName(QStringLiteral("CheckBox26"));
     hourBox_ = new QCheckBox(QStringLiteral("按时计(一小时60分钟)"), box);
     hourBox_->setObjectName(QStringLiteral("CheckBox27"));
-    for (QCheckBox* b : {dayBox_, hourBox_}) {
+    for (QCheckBox* b : { dayBox_, hourBox_ }) {
         b->installEventFilter(this);
         connect(b, &QCheckBox::toggled, this, [this, b](bool on) { unitToggled(b, on); });
     }
@@ -442,13 +460,18 @@ QWidget* RentalDesk::buildTermsGroup()
     prepaid_->setCurrentIndex(-1);
     connect(period_, &QComboBox::activated, this, &RentalDesk::ComboBox14Select);
 
-    const struct { const char* caption; QComboBox* field; QWidget* unit; QWidget* note; } rows[] = {
-        {"单位计费", price_, priceUnit_, nullptr},
-        {"单位限程", allowance_, allowanceUnit_, nullptr},
-        {"超程计费", excess_, caption(QStringLiteral("元/KM"), box, "Label5"), nullptr},
-        {"超时计费", overtime_, caption(QStringLiteral("元/时"), box, "Label6"), nullptr},
-        {"租用时间", period_, periodUnit_, periodNote_},
-        {"预收租金", prepaid_, caption(QStringLiteral("元"), box), caption(QStringLiteral("(RMB)"), box)},
+    const struct {
+        const char* caption;
+        QComboBox* field;
+        QWidget* unit;
+        QWidget* note;
+    } rows[] = {
+        { "单位计费", price_, priceUnit_, nullptr },
+        { "单位限程", allowance_, allowanceUnit_, nullptr },
+        { "超程计费", excess_, caption(QStringLiteral("元/KM"), box, "Label5"), nullptr },
+        { "超时计费", overtime_, caption(QStringLiteral("元/时"), box, "Label6"), nullptr },
+        { "租用时间", period_, periodUnit_, periodNote_ },
+        { "预收租金", prepaid_, caption(QStringLiteral("元"), box), caption(QStringLiteral("(RMB)"), box) },
     };
     int row = 2;
     for (const auto& r : rows) {
@@ -490,7 +513,7 @@ QWidget* RentalDesk::buildThumbnails()
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(6);
-    const char* names[] = {"Image18", "Image19", "Image20", "Image21"};
+    const char* names[] = { "Image18", "Image19", "Image20", "Image21" };
     for (int i = 0; i < 4; ++i) {
         auto* t = new PhotoSlot(QString::fromLatin1(names[i]), kThumbHint, strip);
         t->setFixedSize(54, 68);
@@ -502,7 +525,7 @@ QWidget* RentalDesk::buildThumbnails()
         });
         connect(t, &PhotoSlot::rightPressed, this, [this, t, i] {
             photos::exportSlot(t, c_.dialogs, QStringLiteral("租车客户_"), name_->text(), idCard_->text(),
-                               QStringLiteral("_%1").arg(i + 1), QStringLiteral("该租车客户照片成功导出！    "));
+                QStringLiteral("_%1").arg(i + 1), QStringLiteral("该租车客户照片成功导出！    "));
         });
     }
     sl->addStretch(1);
@@ -530,10 +553,10 @@ void RentalDesk::showPersonPlaceholder(PhotoSlot* slot)
 
 void RentalDesk::showPlaceholders()
 {
-    for (PhotoSlot* s : QList<PhotoSlot*>{bigPhoto_} + buffers_)
+    for (PhotoSlot* s : QList<PhotoSlot*> { bigPhoto_ } + buffers_)
         if (!s->setBytes(c_.placeholders->vehicle()))
             s->clear();
-    for (PhotoSlot* s : QList<PhotoSlot*>{renterPhoto_} + thumbnails_)
+    for (PhotoSlot* s : QList<PhotoSlot*> { renterPhoto_ } + thumbnails_)
         showPersonPlaceholder(s);
 }
 
@@ -564,10 +587,10 @@ void RentalDesk::LoadSearchLists()
         picker->clear();
         store::Select sel;
         sel.table = table;
-        sel.columns = {column};
+        sel.columns = { column };
         if (waiting)
             sel.eq(QStringLiteral("状态"), store::stateWaiting());
-        sel.groupBy = {column};
+        sel.groupBy = { column };
         q.setSelect(sel);
         if (store::Status s = q.open(); !s) {
             warn(s.error());
@@ -586,7 +609,7 @@ void RentalDesk::LoadSearchLists()
 
 void RentalDesk::clearTerms()
 {
-    for (QComboBox* p : {price_, allowance_, excess_, overtime_})
+    for (QComboBox* p : { price_, allowance_, excess_, overtime_ })
         p->clear();
     period_->setCurrentIndex(-1);
     prepaid_->setCurrentIndex(-1);
@@ -596,10 +619,10 @@ void RentalDesk::ResetVehicleSection()
 {
     next_->hide();
     previous_->hide();
-    for (PhotoSlot* s : QList<PhotoSlot*>{bigPhoto_} + buffers_)
+    for (PhotoSlot* s : QList<PhotoSlot*> { bigPhoto_ } + buffers_)
         if (!s->setBytes(c_.placeholders->vehicle()))
             s->clear();
-    for (PhotoSlot* s : QList<PhotoSlot*>{renterPhoto_} + thumbnails_)
+    for (PhotoSlot* s : QList<PhotoSlot*> { renterPhoto_ } + thumbnails_)
         showPersonPlaceholder(s);
     // The renter photo is back to the placeholder: a photo taken before is
     // gone, so the confirmation must remind of it again.
@@ -607,11 +630,11 @@ void RentalDesk::ResetVehicleSection()
     for (QComboBox* p : searchPickers_)
         p->setCurrentIndex(-1);
     priceUnit_->setText(QStringLiteral("元/天"));
-    for (QLineEdit* e : {pickUp_, dueBack_, licence_, permit_, policy_, mileage_, fuel_, ownerName_, ownerPhone_})
+    for (QLineEdit* e : { pickUp_, dueBack_, licence_, permit_, policy_, mileage_, fuel_, ownerName_, ownerPhone_ })
         e->clear();
     remarks_->clear();
     restrictions_->clear();
-    for (QCheckBox* b : {licenceWith_, permitWith_, policyWith_, mileageTold_, fuelTold_, dayBox_, hourBox_})
+    for (QCheckBox* b : { licenceWith_, permitWith_, policyWith_, mileageTold_, fuelTold_, dayBox_, hourBox_ })
         b->setChecked(false);
     clearTerms();
     photoIndex_ = 0;
@@ -685,7 +708,8 @@ void RentalDesk::ShowCurrentVehicle()
     mileage_->setText(q.text(QStringLiteral("最终码表数字")));
     fuel_->setText(q.text(QStringLiteral("燃油类型")));
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));
-    ownerPhone_->setText(q.text(QStringLiteral("车主手机")) + QLatin1Char('/') + q.text(QStringLiteral("车主家庭电话")));
+    ownerPhone_->setText(
+        q.text(QStringLiteral("车主手机")) + QLatin1Char('/') + q.text(QStringLiteral("车主家庭电话")));
     remarks_->setPlainText(q.text(QStringLiteral("车辆备注")));
     restrictions_->setPlainText(q.text(QStringLiteral("租借备注")));
 
@@ -705,7 +729,7 @@ void RentalDesk::ShowCurrentVehicle()
 
 void RentalDesk::alignUnitBoxes()
 {
-    for (QCheckBox* b : {dayBox_, hourBox_}) {
+    for (QCheckBox* b : { dayBox_, hourBox_ }) {
         b->setEnabled(true);
         b->setChecked(false);
     }
@@ -722,7 +746,7 @@ void RentalDesk::browse(int step)
     const int target = qBound(0, search_->position() + step, search_->rowCount() - 1);
     search_->moveTo(target);
     ShowCurrentVehicle();
-    for (QCheckBox* b : {licenceWith_, permitWith_, policyWith_, mileageTold_, fuelTold_})
+    for (QCheckBox* b : { licenceWith_, permitWith_, policyWith_, mileageTold_, fuelTold_ })
         b->setChecked(false);
     alignUnitBoxes();
     clearTerms();
@@ -738,9 +762,15 @@ void RentalDesk::browse(int step)
     }
 }
 
-void RentalDesk::Image11Click() { browse(1); }
+void RentalDesk::Image11Click()
+{
+    browse(1);
+}
 
-void RentalDesk::Image12Click() { browse(-1); }
+void RentalDesk::Image12Click()
+{
+    browse(-1);
+}
 
 void RentalDesk::Image4Click()
 {
@@ -781,7 +811,8 @@ void RentalDesk::Edit11Exit()
 void RentalDesk::ProposeRenterNumber()
 {
     QString number;
-    if (store::Status s = store::proposeRecordNumber(*c_.db, store::RecordKind::Renter, c_.clock->now().date(), &number);
+    if (store::Status s
+        = store::proposeRecordNumber(*c_.db, store::RecordKind::Renter, c_.clock->now().date(), &number);
         !s)
         return warn(s.error());
     renterNumber_ = number;
@@ -790,8 +821,8 @@ void RentalDesk::ProposeRenterNumber()
 void RentalDesk::ProposeContractNumber()
 {
     QString number;
-    if (store::Status s =
-            store::proposeRecordNumber(*c_.db, store::RecordKind::Contract, c_.clock->now().date(), &number);
+    if (store::Status s
+        = store::proposeRecordNumber(*c_.db, store::RecordKind::Contract, c_.clock->now().date(), &number);
         !s)
         return warn(s.error());
     contractNumber_ = number;
@@ -799,7 +830,7 @@ void RentalDesk::ProposeContractNumber()
 
 void RentalDesk::ResetRenterSection()
 {
-    for (QLineEdit* e : {name_, idCard_, licenceNo_, address_, areaCode_, phone_, mobile_})
+    for (QLineEdit* e : { name_, idCard_, licenceNo_, address_, areaCode_, phone_, mobile_ })
         e->clear();
     priceUnit_->setText(QStringLiteral("元/天"));
     dayBox_->setChecked(false);
@@ -870,7 +901,7 @@ store::Status RentalDesk::SaveRenter()
     store::Query& q = *c_.general;
     store::Select sel;
     sel.table = kRenterTable;
-    sel.columns = {QStringLiteral("租车人编号")};
+    sel.columns = { QStringLiteral("租车人编号") };
     sel.eq(QStringLiteral("身份证号"), idCard_->text());
     q.setSelect(sel);
     store::Status s = q.open();
@@ -909,7 +940,10 @@ store::Status RentalDesk::SaveRenter()
 
 // ---- terms -----------------------------------------------------------------------------
 
-rental::Unit RentalDesk::unit() const { return hourBox_->isChecked() ? rental::Unit::Hour : rental::Unit::Day; }
+rental::Unit RentalDesk::unit() const
+{
+    return hourBox_->isChecked() ? rental::Unit::Hour : rental::Unit::Day;
+}
 
 void RentalDesk::unitToggled(QCheckBox* box, bool on)
 {
@@ -941,7 +975,7 @@ void RentalDesk::unitToggled(QCheckBox* box, bool on)
         setList(excess_, lists.excessPrices);
     if (!lists.keepOvertime)
         setList(overtime_, lists.overtimePrices);
-    for (QComboBox* p : {price_, allowance_, excess_, overtime_, period_, prepaid_})
+    for (QComboBox* p : { price_, allowance_, excess_, overtime_, period_, prepaid_ })
         p->setCurrentIndex(p->count() > 0 ? 0 : -1);
 }
 
@@ -982,9 +1016,14 @@ bool RentalDesk::filterKey(Keys keys, QKeyEvent* event)
     const QChar ch = event->text().at(0);
     bool ok = true;
     switch (keys) {
-    case Keys::Digits: ok = ch.unicode() < 128 && ch.isDigit(); break;
-    case Keys::IdCard: ok = ch.unicode() < 128 && ch.isLetterOrNumber(); break;
-    case Keys::Free: return false;
+    case Keys::Digits:
+        ok = ch.unicode() < 128 && ch.isDigit();
+        break;
+    case Keys::IdCard:
+        ok = ch.unicode() < 128 && ch.isLetterOrNumber();
+        break;
+    case Keys::Free:
+        return false;
     }
     if (ok)
         return false;
@@ -1100,7 +1139,8 @@ bool RentalDesk::eventFilter(QObject* watched, QEvent* event)
         else if (watched == licenceNoLabel_)
             licenceNo_->setText(idCard_->text());
         break;
-    default: break;
+    default:
+        break;
     }
     return DeskPanel::eventFilter(watched, event);
 }
@@ -1134,8 +1174,8 @@ void RentalDesk::ConfirmRental()
     }
     const qsizetype idLength = idCard_->text().trimmed().size();
     if (idLength != 18 && idLength != 15)
-        return warn(QStringLiteral("租车人身份证登记有误(应为18位或15位,现在是%1位),请仔细核对！   ").arg(idLength),
-                    idCard_);
+        return warn(
+            QStringLiteral("租车人身份证登记有误(应为18位或15位,现在是%1位),请仔细核对！   ").arg(idLength), idCard_);
     if (licenceNo_->text().isEmpty())
         return warn(QStringLiteral("租车人驾驶证必须出示并需登记，请正确填写！ "), licenceNo_);
     if (address_->text().isEmpty())
@@ -1144,10 +1184,11 @@ void RentalDesk::ConfirmRental()
         return warn(QStringLiteral("租车人随车电话需登记，请正确填写！ "), mobile_);
     if (mobile_->text().size() != 11)
         return warn(QStringLiteral("手机号登记有误(应为11位\n现在是%1位)，请仔细核对！   ").arg(mobile_->text().size()),
-                    mobile_);
+            mobile_);
     // 12-19. The terms.
     if (!dayBox_->isChecked() && !hourBox_->isChecked())
-        return warn(QStringLiteral("租车协议中租车方式没有选择，请仔细审核！   "), dayBox_->isEnabled() ? dayBox_ : hourBox_);
+        return warn(
+            QStringLiteral("租车协议中租车方式没有选择，请仔细审核！   "), dayBox_->isEnabled() ? dayBox_ : hourBox_);
     if (zeroOrEmpty(price_->currentText()))
         return warn(QStringLiteral("租车协议中\"单位计费\"有误，请仔细审核！   "), price_);
     if (zeroOrEmpty(allowance_->currentText()))
@@ -1172,11 +1213,11 @@ void RentalDesk::ConfirmRental()
     if (!policyWith_->isChecked())
         warn(QStringLiteral("如果将保单证交给租车人，请进行标注并提示！  "));
     if (!graceDays_.isEmpty())
-        warn(QStringLiteral("请提醒租车人超过") + graceDays_ + QStringLiteral("小时") +
-             QStringLiteral("以1天计（1天指24小时）！  "));
+        warn(QStringLiteral("请提醒租车人超过") + graceDays_ + QStringLiteral("小时")
+            + QStringLiteral("以1天计（1天指24小时）！  "));
     if (!graceHours_.isEmpty())
-        warn(QStringLiteral("请提醒租车人超过") + graceHours_ + QStringLiteral("分钟") +
-             QStringLiteral("以1小时计（1小时间指60分钟）！  "));
+        warn(QStringLiteral("请提醒租车人超过") + graceHours_ + QStringLiteral("分钟")
+            + QStringLiteral("以1小时计（1小时间指60分钟）！  "));
     if (!mileage_->text().isEmpty()) {
         mileageTold_->setChecked(true);
         warn(QStringLiteral("请提醒租车人现在的码表指数:") + mileage_->text() + QStringLiteral("KM！    "));
@@ -1187,20 +1228,22 @@ void RentalDesk::ConfirmRental()
     }
     warn(QStringLiteral("请向租车人收取预收租金:") + prepaid_->currentText() + QStringLiteral("元。     "));
     warn(QStringLiteral("请提醒租车人:租用车辆车牌号为:") + plate_->currentText() + QStringLiteral("。      "));
-    warn(QStringLiteral("请提醒租车人:租用时间为:") + period_->currentText() + periodUnit_->text() +
-         QStringLiteral("。      "));
-    warn(QStringLiteral("请提醒租车人:租用车辆计费标准:") + price_->currentText() + priceUnit_->text() +
-         QStringLiteral("。      "));
-    warn(QStringLiteral("请提醒租车人:租用车辆规定里程:") +
-         QString::number(rental::totalAllowance(allowance_->currentText(), period_->currentText())) +
-         QStringLiteral("公里,超程按协议另外收费！   "));
-    warn(QStringLiteral("请提醒租车人:租用车辆超程计费标准:") + excess_->currentText() + QStringLiteral("元/KM") +
-         QStringLiteral("。      "));
-    warn(QStringLiteral("请提醒租车人:车辆应归还时间为:") + dueBack_->text() + QStringLiteral(",超时按协议另外收费！    "));
-    warn(QStringLiteral("请提醒租车人:租用车辆超时计费标准:") + overtime_->currentText() + QStringLiteral("元/时") +
-         QStringLiteral("。      "));
+    warn(QStringLiteral("请提醒租车人:租用时间为:") + period_->currentText() + periodUnit_->text()
+        + QStringLiteral("。      "));
+    warn(QStringLiteral("请提醒租车人:租用车辆计费标准:") + price_->currentText() + priceUnit_->text()
+        + QStringLiteral("。      "));
+    warn(QStringLiteral("请提醒租车人:租用车辆规定里程:")
+        + QString::number(rental::totalAllowance(allowance_->currentText(), period_->currentText()))
+        + QStringLiteral("公里,超程按协议另外收费！   "));
+    warn(QStringLiteral("请提醒租车人:租用车辆超程计费标准:") + excess_->currentText() + QStringLiteral("元/KM")
+        + QStringLiteral("。      "));
+    warn(QStringLiteral("请提醒租车人:车辆应归还时间为:") + dueBack_->text()
+        + QStringLiteral(",超时按协议另外收费！    "));
+    warn(QStringLiteral("请提醒租车人:租用车辆超时计费标准:") + overtime_->currentText() + QStringLiteral("元/时")
+        + QStringLiteral("。      "));
     if (renterMarker_ != QLatin1String("JPG555"))
-        c_.dialogs->message(QStringLiteral("特别提示"), QStringLiteral("你没有重新采集租车人的照片，强烈建议重新采集！    "));
+        c_.dialogs->message(
+            QStringLiteral("特别提示"), QStringLiteral("你没有重新采集租车人的照片，强烈建议重新采集！    "));
 
     if (!c_.dialogs->question(kTitle, QStringLiteral("确定车辆及租车人有关信息准确无误并签订租借合同吗？   ")))
         return;
@@ -1274,7 +1317,7 @@ store::Status RentalDesk::writeRental()
 
     store::Select sel;
     sel.table = kVehicleTable;
-    sel.columns = {QStringLiteral("车牌号码")};
+    sel.columns = { QStringLiteral("车牌号码") };
     sel.eq(QStringLiteral("车牌号码"), plate);
     q.setSelect(sel);
     s = q.open();
@@ -1340,14 +1383,13 @@ void RentalDesk::Button24Click()
     pages::RentalContract page = contract();
     const pages::CompanyTexts company = pages::CompanyTexts::from(*c_.settings);
     printing::printSequence(c_.dialogs, c_.printer,
-                            QStringLiteral("打印租车合同吗？（请确定打印机安装正确并有A4纸张！）    "),
-                            QStringLiteral("汽车租赁合同_") + page.number,
-                            [&](QPainter& painter, double dotsPerMm) {
-                                // The photo is decoded only when a page is really drawn.
-                                if (page.photo.isNull())
-                                    page.photo = renterPhoto_->fullImage();
-                                pages::drawRentalContract(painter, dotsPerMm, company, page);
-                            });
+        QStringLiteral("打印租车合同吗？（请确定打印机安装正确并有A4纸张！）    "),
+        QStringLiteral("汽车租赁合同_") + page.number, [&](QPainter& painter, double dotsPerMm) {
+            // The photo is decoded only when a page is really drawn.
+            if (page.photo.isNull())
+                page.photo = renterPhoto_->fullImage();
+            pages::drawRentalContract(painter, dotsPerMm, company, page);
+        });
 }
 
 bool RentalDesk::print()

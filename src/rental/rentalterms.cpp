@@ -3,9 +3,11 @@
 
 #include <optional>
 
-namespace rental {
+namespace rental
+{
 
-namespace {
+namespace
+{
 
 std::optional<double> number(const QString& text, bool decimals)
 {
@@ -80,18 +82,18 @@ QStringList periodList()
 
 QStringList prepaidList()
 {
-    return {QStringLiteral("5000"), QStringLiteral("4000"), QStringLiteral("3500"), QStringLiteral("3000"),
-            QStringLiteral("2500"), QStringLiteral("2000"), QStringLiteral("1500"), QStringLiteral("1200"),
-            QStringLiteral("1000"), QStringLiteral("800"),  QStringLiteral("700"),  QStringLiteral("600"),
-            QStringLiteral("500"),  QStringLiteral("400"),  QStringLiteral("300"),  QStringLiteral("200"),
-            QStringLiteral("100"),  QStringLiteral("50"),   QStringLiteral("0")};
+    return { QStringLiteral("5000"), QStringLiteral("4000"), QStringLiteral("3500"), QStringLiteral("3000"),
+        QStringLiteral("2500"), QStringLiteral("2000"), QStringLiteral("1500"), QStringLiteral("1200"),
+        QStringLiteral("1000"), QStringLiteral("800"), QStringLiteral("700"), QStringLiteral("600"),
+        QStringLiteral("500"), QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("200"),
+        QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("0") };
 }
 
 UnitCaptions captions(Unit unit)
 {
     if (unit == Unit::Day)
-        return {QStringLiteral("天"), QStringLiteral("(24H)"), QStringLiteral("元/天"), QStringLiteral("KM/天")};
-    return {QStringLiteral("时"), QStringLiteral("(60M)"), QStringLiteral("元/时"), QStringLiteral("KM/时")};
+        return { QStringLiteral("天"), QStringLiteral("(24H)"), QStringLiteral("元/天"), QStringLiteral("KM/天") };
+    return { QStringLiteral("时"), QStringLiteral("(60M)"), QStringLiteral("元/时"), QStringLiteral("KM/时") };
 }
 
 QDateTime dueBack(const QDateTime& pickUp, int period, Unit unit)

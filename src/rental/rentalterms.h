@@ -6,7 +6,8 @@
 #include <QDateTime>
 #include <QStringList>
 
-namespace rental {
+namespace rental
+{
 
 enum class Unit { Day, Hour };
 

@@ -15,7 +15,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-namespace {
+namespace
+{
 
 // A registered vehicle as the registration desk stores it.
 struct Vehicle {
@@ -52,7 +53,7 @@ QByteArray photoBytes(QColor color)
 QString pdfText(const QString& file)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
     p.waitForFinished(20000);
     QString text = QString::fromUtf8(p.readAllStandardOutput());
     text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
@@ -63,7 +64,8 @@ const QString kId = QStringLiteral("320811198001010011");
 
 } // namespace
 
-class TestRentalDesk : public QObject {
+class TestRentalDesk : public QObject
+{
     Q_OBJECT
 private slots:
     void init() { f = std::make_unique<AppFixture>(); }
@@ -143,22 +145,24 @@ void TestRentalDesk::addVehicle(const Vehicle& v)
         "运营证号, 保单证号, 授权_时租, 时租价, 时_km, 授权_日租, 日租价, 日_km, 超程价, 超时价, 行驶证_随车, "
         "运营证_随车, 保单证_随车, 最终码表数字, 状态, 车主姓名, 车主手机, 车主家庭电话, 车辆备注, 租借备注, "
         "车辆照片, 车辆照片3) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {v.plate, v.type, v.brand, v.model, v.colour, v.band, v.fuel, v.licence, v.permit, v.policy, v.hourly,
-         v.hourlyPrice, v.hourlyKm, v.daily, v.dailyPrice, v.dailyKm, v.excess, v.overtime, v.licenceWith,
-         v.permitWith, v.policyWith, v.mileage, v.state, QStringLiteral("王车主"), QStringLiteral("13900000001"),
-         QStringLiteral("0517-8366"), QStringLiteral("左后门有划痕"), QStringLiteral("不出省"),
-         v.photo1.isEmpty() ? QVariant() : QVariant(v.photo1), v.photo3.isEmpty() ? QVariant() : QVariant(v.photo3)});
+        { v.plate, v.type, v.brand, v.model, v.colour, v.band, v.fuel, v.licence, v.permit, v.policy, v.hourly,
+            v.hourlyPrice, v.hourlyKm, v.daily, v.dailyPrice, v.dailyKm, v.excess, v.overtime, v.licenceWith,
+            v.permitWith, v.policyWith, v.mileage, v.state, QStringLiteral("王车主"), QStringLiteral("13900000001"),
+            QStringLiteral("0517-8366"), QStringLiteral("左后门有划痕"), QStringLiteral("不出省"),
+            v.photo1.isEmpty() ? QVariant() : QVariant(v.photo1),
+            v.photo3.isEmpty() ? QVariant() : QVariant(v.photo3) });
     QVERIFY2(s.ok(), qPrintable(s.error()));
 }
 
 void TestRentalDesk::addRenter(const QString& number, const QString& id, const QString& name, const QString& sex)
 {
     const store::Status s = f->window->database().exec(
-        "INSERT INTO zucherenxinxi (租车人编号, 姓名, 性别, 身份证号, 驾驶证号, 现居地点, 联系电话_区号, 联系电话_电话, "
+        "INSERT INTO zucherenxinxi (租车人编号, 姓名, 性别, 身份证号, 驾驶证号, 现居地点, 联系电话_区号, "
+        "联系电话_电话, "
         "联系电话, 本人手机, 初次登记日期, 最后登记日期) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-        {number, name, sex, id, QStringLiteral("JZ-") + id, QStringLiteral("淮安市健康路1号"), QStringLiteral("0517"),
-         QStringLiteral("83660000"), QStringLiteral("0517-83660000"), QStringLiteral("13811112222"),
-         QStringLiteral("2024-01-02 08:00:00"), QStringLiteral("2024-01-02 08:00:00")});
+        { number, name, sex, id, QStringLiteral("JZ-") + id, QStringLiteral("淮安市健康路1号"), QStringLiteral("0517"),
+            QStringLiteral("83660000"), QStringLiteral("0517-83660000"), QStringLiteral("13811112222"),
+            QStringLiteral("2024-01-02 08:00:00"), QStringLiteral("2024-01-02 08:00:00") });
     QVERIFY2(s.ok(), qPrintable(s.error()));
 }
 
@@ -193,13 +197,14 @@ void TestRentalDesk::openingState()
     addVehicle(running);
     addRenter("202401020001", kId, "张三", "男");
     for (int i = 0; i < 6; ++i)
-        f->window->database().exec("INSERT INTO zuchejilu (合同编号) VALUES (?)", {QString::number(i)});
+        f->window->database().exec("INSERT INTO zuchejilu (合同编号) VALUES (?)", { QString::number(i) });
     open();
     QVERIFY(desk && desk->isVisible());
-    QCOMPARE(items("ComboBox9"), QStringList{"苏CA10001"});
-    QCOMPARE(items("ComboBox10"), QStringList{"大众"});
-    QCOMPARE(items("ComboBox34"), QStringList{kId});
-    for (const char* p : {"ComboBox9", "ComboBox16", "ComboBox10", "ComboBox11", "ComboBox13", "ComboBox15", "ComboBox34"})
+    QCOMPARE(items("ComboBox9"), QStringList { "苏CA10001" });
+    QCOMPARE(items("ComboBox10"), QStringList { "大众" });
+    QCOMPARE(items("ComboBox34"), QStringList { kId });
+    for (const char* p :
+        { "ComboBox9", "ComboBox16", "ComboBox10", "ComboBox11", "ComboBox13", "ComboBox15", "ComboBox34" })
         QCOMPARE(c(p)->currentIndex(), -1);
     QVERIFY(c("ComboBox34")->isHidden());
     QCOMPARE(desk->contractNumber(), QStringLiteral("【租】202403050007"));
@@ -208,7 +213,8 @@ void TestRentalDesk::openingState()
     QCOMPARE(desk->graceHours(), QStringLiteral("30"));
     QVERIFY(!w<QGroupBox>("GroupBox_vehicleInfo")->isEnabled());
     QVERIFY(w<QWidget>("Image11")->isHidden() && w<QWidget>("Image12")->isHidden());
-    QCOMPARE(w<PhotoSlot>("Image4")->bytes(), f->window->findChild<RentalDesk*>()->findChild<PhotoSlot*>("Image41")->bytes());
+    QCOMPARE(w<PhotoSlot>("Image4")->bytes(),
+        f->window->findChild<RentalDesk*>()->findChild<PhotoSlot*>("Image41")->bytes());
     QCOMPARE(w<QLabel>("Label121")->text(), QStringLiteral("元/天"));
     QCOMPARE(c("ComboBox9")->toolTip(), QStringLiteral("点击选择即可，不可直接输入"));
 }
@@ -253,7 +259,8 @@ void TestRentalDesk::searchValueIsBound()
 {
     addVehicle({});
     open();
-    for (const QString& value : {QStringLiteral("大众' OR '1'='1"), QStringLiteral("x\"; DELETE FROM cheliangxinxi; --")}) {
+    for (const QString& value :
+        { QStringLiteral("大众' OR '1'='1"), QStringLiteral("x\"; DELETE FROM cheliangxinxi; --") }) {
         desk->SearchAvailableVehicles(QStringLiteral("汽车品牌"), value);
         QCOMPARE(desk->searchResult()->rowCount(), 0);
         QVERIFY(c("ComboBox9")->currentText().isEmpty());
@@ -328,8 +335,8 @@ void TestRentalDesk::photoCycling()
         seen << big->bytes();
     }
     QCOMPARE(desk->photoIndex(), 1);
-    QCOMPARE(seen.at(1), v.photo3);     // photo 3
-    QCOMPARE(seen.at(5), v.photo1);     // back to photo 1
+    QCOMPARE(seen.at(1), v.photo3); // photo 3
+    QCOMPARE(seen.at(5), v.photo1); // back to photo 1
     QVERIFY(seen.at(0) != v.photo1 && !seen.at(0).isEmpty()); // placeholder for photo 2
 }
 
@@ -371,7 +378,7 @@ void TestRentalDesk::unitBoxes()
     QVERIFY(day->isChecked());
     QCOMPARE(items("ComboBox3").first(), QStringLiteral("1000"));
     QCOMPARE(items("ComboBox3").last(), QStringLiteral("300"));
-    QCOMPARE(items("ComboBox6"), (QStringList{"0", "50", "80", "100", "120", "150", "180", "200"}));
+    QCOMPARE(items("ComboBox6"), (QStringList { "0", "50", "80", "100", "120", "150", "180", "200" }));
     QCOMPARE(items("ComboBox8").last(), QStringLiteral("0.5"));
     QCOMPARE(items("ComboBox7").last(), QStringLiteral("30"));
     QCOMPARE(c("ComboBox3")->currentText(), QStringLiteral("1000"));
@@ -386,10 +393,10 @@ void TestRentalDesk::unitBoxes()
     QCOMPARE(w<QLabel>("Label121")->text(), QStringLiteral("元/时"));
     QCOMPARE(w<QLabel>("Label122")->text(), QStringLiteral("KM/时"));
     QCOMPARE(items("ComboBox3").last(), QStringLiteral("30"));
-    QCOMPARE(items("ComboBox6"), (QStringList{"0", "10", "20", "30"}));
+    QCOMPARE(items("ComboBox6"), (QStringList { "0", "10", "20", "30" }));
 
     hour->setChecked(false);
-    for (const char* p : {"ComboBox3", "ComboBox6", "ComboBox8", "ComboBox7"})
+    for (const char* p : { "ComboBox3", "ComboBox6", "ComboBox8", "ComboBox7" })
         QCOMPARE(c(p)->count(), 0);
     QCOMPARE(c("ComboBox14")->currentIndex(), -1);
     QCOMPARE(c("ComboBox5")->currentIndex(), -1);
@@ -420,7 +427,7 @@ void TestRentalDesk::damagedOwnerTermsOfferNothing()
     e("Edit32")->setText(kId);
     b("CheckBox26")->setChecked(true);
     QVERIFY(b("CheckBox26")->isChecked());
-    for (const char* p : {"ComboBox3", "ComboBox6", "ComboBox8", "ComboBox7"}) {
+    for (const char* p : { "ComboBox3", "ComboBox6", "ComboBox8", "ComboBox7" }) {
         QCOMPARE(c(p)->count(), 0);
         QCOMPARE(c(p)->currentText(), QString());
     }
@@ -433,10 +440,26 @@ void TestRentalDesk::period_data()
     QTest::addColumn<QString>("pickUp");
     QTest::addColumn<QString>("due");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("3 days") << "CheckBox26" << "3" << "2024-03-05 10:15:00" << "2024-03-08 10:15:00" << "3";
-    QTest::newRow("3 hours") << "CheckBox27" << "3" << "2024-03-05 10:15:00" << "2024-03-05 13:15:00" << "3";
-    QTest::newRow("0 clears the times") << "CheckBox26" << "0" << "" << "" << "0";
-    QTest::newRow("no unit: back to 0") << "" << "5" << "" << "" << "0";
+    QTest::newRow("3 days") << "CheckBox26"
+                            << "3"
+                            << "2024-03-05 10:15:00"
+                            << "2024-03-08 10:15:00"
+                            << "3";
+    QTest::newRow("3 hours") << "CheckBox27"
+                             << "3"
+                             << "2024-03-05 10:15:00"
+                             << "2024-03-05 13:15:00"
+                             << "3";
+    QTest::newRow("0 clears the times") << "CheckBox26"
+                                        << "0"
+                                        << ""
+                                        << ""
+                                        << "0";
+    QTest::newRow("no unit: back to 0") << ""
+                                        << "5"
+                                        << ""
+                                        << ""
+                                        << "0";
 }
 
 void TestRentalDesk::period()
@@ -474,7 +497,7 @@ void TestRentalDesk::documentBoxes()
     QVERIFY(!b("CheckBox2")->isChecked());
     b("CheckBox4")->setChecked(true);
     QVERIFY(!b("CheckBox4")->isChecked());
-    QCOMPARE(f->dialogs.texts(), QStringList{"车主没有留下运营证(或其他原因)，该证不能随车！  "});
+    QCOMPARE(f->dialogs.texts(), QStringList { "车主没有留下运营证(或其他原因)，该证不能随车！  " });
     // Reminder marks need their field.
     b("CheckBox5")->setChecked(true);
     QVERIFY(b("CheckBox5")->isChecked());
@@ -496,7 +519,7 @@ void TestRentalDesk::mileageExit()
     QCOMPARE(f->dialogs.texts("beep").size(), 1);
     mileage->setText("100");
     QTest::keyClick(mileage, Qt::Key_Return); // Enter moves on; leaving runs the check
-    QCOMPARE(f->dialogs.texts(), QStringList{"该车当前码表数不能小于23456KM，请检查！     "});
+    QCOMPARE(f->dialogs.texts(), QStringList { "该车当前码表数不能小于23456KM，请检查！     " });
     QCOMPARE(mileage->text(), QStringLiteral("23456"));
     QCOMPARE(QApplication::focusWidget(), mileage);
     mileage->clear();
@@ -517,6 +540,7 @@ void TestRentalDesk::renterRecall()
     addRenter("202401020001", kId, "张三", "女");
     addRenter("202401020002", "11010119900101002X", "王五", "未知");
     addRenter("202401020003", "11010119900101002X", "王五", "男");
+    addRenter("202401020004", "110101199001010038", "赵六", "未知");
     open();
     choose("ComboBox9", "苏CA10001");
     QLabel* idCaption = w<QLabel>("Label47");
@@ -534,6 +558,12 @@ void TestRentalDesk::renterRecall()
     QCOMPARE(e("Edit34")->text(), QStringLiteral("淮安市健康路1号"));
     QCOMPARE(e("Edit7")->text() + e("Edit35")->text() + e("Edit14")->text(), QStringLiteral("05178366000013811112222"));
     QCOMPARE(desk->renterNumber(), QStringLiteral("202401020001"));
+
+    // A stored sex other than "男" or "女" leaves the sex picker empty.
+    QTest::mouseClick(idCaption, Qt::LeftButton);
+    choose("ComboBox34", "110101199001010038");
+    QCOMPARE(e("Edit30")->text(), QStringLiteral("赵六"));
+    QCOMPARE(c("ComboBox12")->currentIndex(), -1);
 
     // Several rows with one number: the group stays empty, without a message.
     QTest::mouseClick(idCaption, Qt::LeftButton);
@@ -557,7 +587,8 @@ void TestRentalDesk::renterRecall()
 void TestRentalDesk::renterNumber()
 {
     for (int i = 1; i <= 41; ++i)
-        addRenter(QStringLiteral("2023010100%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("ID%1").arg(i), "某", "男");
+        addRenter(
+            QStringLiteral("2023010100%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("ID%1").arg(i), "某", "男");
     open();
     QCOMPARE(desk->renterNumber(), QStringLiteral("202403050042"));
 }
@@ -597,7 +628,7 @@ void TestRentalDesk::keysAndEnterPath()
     QCOMPARE(e("Edit32")->text(), QStringLiteral("32x"));
     QCOMPARE(e("Edit33")->text(), QStringLiteral("32x"));
     QCOMPARE(f->dialogs.texts("beep").size(), 1);
-    const char* path[] = {"Edit32", "Edit33", "Edit34", "Edit7", "Edit35", "Edit14"};
+    const char* path[] = { "Edit32", "Edit33", "Edit34", "Edit7", "Edit35", "Edit14" };
     for (int i = 0; i + 1 < 6; ++i) {
         QTest::keyClick(e(path[i]), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(path[i + 1]));
@@ -608,7 +639,7 @@ void TestRentalDesk::keysAndEnterPath()
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CheckBox26"));
     QTest::keyClick(b("CheckBox26"), Qt::Key_Return);
     QVERIFY(b("CheckBox26")->isChecked());
-    const char* terms[] = {"ComboBox3", "ComboBox6", "ComboBox8", "ComboBox7", "ComboBox14", "ComboBox5"};
+    const char* terms[] = { "ComboBox3", "ComboBox6", "ComboBox8", "ComboBox7", "ComboBox14", "ComboBox5" };
     for (int i = 0; i + 1 < 6; ++i) {
         QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(terms[i]));
         QTest::keyClicks(c(terms[i]), "9");
@@ -630,30 +661,90 @@ void TestRentalDesk::checks_data()
     QTest::addColumn<QString>("entered");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("1 no licence number") << "Edit28" << "" << "没有选择车辆,不能进行下一步操作！  " << "ComboBox9";
-    QTest::newRow("2 mileage empty") << "Edit11" << "" << "该车当前码表数不能小于23456KM，并不能为空，请检查！     " << "Edit11";
-    QTest::newRow("3 mileage below") << "Edit11" << "23455" << "该车当前码表数不能小于23456KM，请检查！     " << "Edit11";
-    QTest::newRow("4 name") << "Edit30" << "" << "租车人姓名不能为空，请正确填写！  " << "Edit30";
-    QTest::newRow("5 sex") << "ComboBox12" << "" << "租车人性别不能为空，请正确选择！  " << "ComboBox12";
-    QTest::newRow("6 id") << "Edit32" << "" << "租车人身份证必须出示并需登记，请正确填写！  " << "Edit32";
-    QTest::newRow("7 id 17") << "Edit32" << "32081119800101001"
-                             << "租车人身份证登记有误(应为18位或15位,现在是17位),请仔细核对！   " << "Edit32";
-    QTest::newRow("7 id 15 with blanks passes") << "Edit32" << " 320811800101001 "
-                                                << "如果将运营证交给租车人，请进行标注并提示！  " << "";
-    QTest::newRow("8 licence") << "Edit33" << "" << "租车人驾驶证必须出示并需登记，请正确填写！ " << "Edit33";
-    QTest::newRow("9 address") << "Edit34" << "" << "租车人现在的居住地点需登记，请正确填写！ " << "Edit34";
-    QTest::newRow("10 mobile") << "Edit14" << "" << "租车人随车电话需登记，请正确填写！ " << "Edit14";
-    QTest::newRow("11 mobile 12") << "Edit14" << "139123456789"
-                                  << "手机号登记有误(应为11位\n现在是12位)，请仔细核对！   " << "Edit14";
-    QTest::newRow("12 unit") << "CheckBox26" << "" << "租车协议中租车方式没有选择，请仔细审核！   " << "CheckBox26";
-    QTest::newRow("13 price") << "ComboBox3" << "" << "租车协议中\"单位计费\"有误，请仔细审核！   " << "ComboBox3";
-    QTest::newRow("14 allowance 0") << "ComboBox6" << "0" << "租车协议中\"单位限程\"有误，请仔细审核！   " << "ComboBox6";
-    QTest::newRow("15 excess") << "ComboBox8" << "" << "租车协议中\"超程计费\"有误，请仔细审核！   " << "ComboBox8";
-    QTest::newRow("16 overtime") << "ComboBox7" << "" << "租车协议中\"超时计费\"有误，请仔细审核！   " << "ComboBox7";
-    QTest::newRow("17 period 0") << "ComboBox14" << "0" << "租车协议中\"租用时间\"有误，请仔细审核！   " << "ComboBox14";
-    QTest::newRow("17 no pick-up") << "Edit149" << "" << "租车协议中\"租用时间\"有误，请仔细审核！   " << "ComboBox14";
-    QTest::newRow("18 no due-back") << "Edit150" << "" << "租车协议中\"租用时间\"有误，请仔细审核！   " << "ComboBox14";
-    QTest::newRow("19 prepaid") << "ComboBox5" << "" << "租车协议中\"预收租金\"有误，请仔细审核！   " << "ComboBox5";
+    QTest::newRow("1 no licence number") << "Edit28"
+                                         << ""
+                                         << "没有选择车辆,不能进行下一步操作！  "
+                                         << "ComboBox9";
+    QTest::newRow("2 mileage empty") << "Edit11"
+                                     << ""
+                                     << "该车当前码表数不能小于23456KM，并不能为空，请检查！     "
+                                     << "Edit11";
+    QTest::newRow("3 mileage below") << "Edit11"
+                                     << "23455"
+                                     << "该车当前码表数不能小于23456KM，请检查！     "
+                                     << "Edit11";
+    QTest::newRow("4 name") << "Edit30"
+                            << ""
+                            << "租车人姓名不能为空，请正确填写！  "
+                            << "Edit30";
+    QTest::newRow("5 sex") << "ComboBox12"
+                           << ""
+                           << "租车人性别不能为空，请正确选择！  "
+                           << "ComboBox12";
+    QTest::newRow("6 id") << "Edit32"
+                          << ""
+                          << "租车人身份证必须出示并需登记，请正确填写！  "
+                          << "Edit32";
+    QTest::newRow("7 id 17") << "Edit32"
+                             << "32081119800101001"
+                             << "租车人身份证登记有误(应为18位或15位,现在是17位),请仔细核对！   "
+                             << "Edit32";
+    QTest::newRow("7 id 15 with blanks passes") << "Edit32"
+                                                << " 320811800101001 "
+                                                << "如果将运营证交给租车人，请进行标注并提示！  "
+                                                << "";
+    QTest::newRow("8 licence") << "Edit33"
+                               << ""
+                               << "租车人驾驶证必须出示并需登记，请正确填写！ "
+                               << "Edit33";
+    QTest::newRow("9 address") << "Edit34"
+                               << ""
+                               << "租车人现在的居住地点需登记，请正确填写！ "
+                               << "Edit34";
+    QTest::newRow("10 mobile") << "Edit14"
+                               << ""
+                               << "租车人随车电话需登记，请正确填写！ "
+                               << "Edit14";
+    QTest::newRow("11 mobile 12") << "Edit14"
+                                  << "139123456789"
+                                  << "手机号登记有误(应为11位\n现在是12位)，请仔细核对！   "
+                                  << "Edit14";
+    QTest::newRow("12 unit") << "CheckBox26"
+                             << ""
+                             << "租车协议中租车方式没有选择，请仔细审核！   "
+                             << "CheckBox26";
+    QTest::newRow("13 price") << "ComboBox3"
+                              << ""
+                              << "租车协议中\"单位计费\"有误，请仔细审核！   "
+                              << "ComboBox3";
+    QTest::newRow("14 allowance 0") << "ComboBox6"
+                                    << "0"
+                                    << "租车协议中\"单位限程\"有误，请仔细审核！   "
+                                    << "ComboBox6";
+    QTest::newRow("15 excess") << "ComboBox8"
+                               << ""
+                               << "租车协议中\"超程计费\"有误，请仔细审核！   "
+                               << "ComboBox8";
+    QTest::newRow("16 overtime") << "ComboBox7"
+                                 << ""
+                                 << "租车协议中\"超时计费\"有误，请仔细审核！   "
+                                 << "ComboBox7";
+    QTest::newRow("17 period 0") << "ComboBox14"
+                                 << "0"
+                                 << "租车协议中\"租用时间\"有误，请仔细审核！   "
+                                 << "ComboBox14";
+    QTest::newRow("17 no pick-up") << "Edit149"
+                                   << ""
+                                   << "租车协议中\"租用时间\"有误，请仔细审核！   "
+                                   << "ComboBox14";
+    QTest::newRow("18 no due-back") << "Edit150"
+                                    << ""
+                                    << "租车协议中\"租用时间\"有误，请仔细审核！   "
+                                    << "ComboBox14";
+    QTest::newRow("19 prepaid") << "ComboBox5"
+                                << ""
+                                << "租车协议中\"预收租金\"有误，请仔细审核！   "
+                                << "ComboBox5";
 }
 
 void TestRentalDesk::checks()
@@ -728,29 +819,38 @@ void TestRentalDesk::fullConfirmation()
     };
     QCOMPARE(f->dialogs.texts(), expected);
     QCOMPARE(f->dialogs.texts("question"),
-             (QStringList{"确定车辆及租车人有关信息准确无误并签订租借合同吗？   ",
-                          "打印租车合同吗？（请确定打印机安装正确并有A4纸张！）    ", "需要打印第二份吗？    "}));
+        (QStringList { "确定车辆及租车人有关信息准确无误并签订租借合同吗？   ",
+            "打印租车合同吗？（请确定打印机安装正确并有A4纸张！）    ", "需要打印第二份吗？    " }));
     for (const FakeDialogs::Call& call : f->dialogs.calls)
         QCOMPARE(call.title, call.text.startsWith("你没有") ? QStringLiteral("特别提示") : QStringLiteral("提示信息"));
     QCOMPARE(f->printer.printed, 2);
 
-    QCOMPARE(value("SELECT 租车人编号||'|'||姓名||'|'||性别||'|'||身份证号||'|'||驾驶证号||'|'||现居地点||'|'||联系电话_区号||'|'||"
-                   "联系电话_电话||'|'||联系电话||'|'||本人手机||'|'||初次登记日期||'|'||最后登记日期||'|'||(length(租车人照片)>0) FROM zucherenxinxi"),
-             QStringLiteral("202403050001|李四|男|%1|%1|淮安市人民路8号|0517|83661111|0517-83661111|13912345678|"
-                            "2024-03-05 09:30:00|2024-03-05 09:30:00|1").arg(kId));
-    QCOMPARE(value("SELECT 开走时间||'|'||应回时间||'|'||合同编号||'|'||车牌号码||'|'||租车人编号||'|'||租车人姓名||'|'||开始码表数 FROM zuchejilu"),
-             QStringLiteral("2024-03-05 09:30:00|2024-03-08 09:30:00|【租】202403050001|苏CA10001|202403050001|李四|23500"));
-    QCOMPARE(value("SELECT 行驶证_随车||运营证_随车||保单证_随车||码表指数_提醒||燃油类型_提醒||'|'||计费单位||'|'||租用时间||'|'||单位计费||'|'||"
-                   "规定里程||'|'||超程单价||'|'||超时单价||'|'||预收租金||'|'||规则_时||'|'||规则_分||'|'||(归还时间 IS NULL) FROM zuchejilu"),
-             QStringLiteral("是否否是是|天|3|1000|200|20|500|0|6|30|1"));
+    QCOMPARE(
+        value("SELECT "
+              "租车人编号||'|'||姓名||'|'||性别||'|'||身份证号||'|'||驾驶证号||'|'||现居地点||'|'||联系电话_区号||'|'||"
+              "联系电话_电话||'|'||联系电话||'|'||本人手机||'|'||初次登记日期||'|'||最后登记日期||'|'||(length("
+              "租车人照片)>0) FROM zucherenxinxi"),
+        QStringLiteral("202403050001|李四|男|%1|%1|淮安市人民路8号|0517|83661111|0517-83661111|13912345678|"
+                       "2024-03-05 09:30:00|2024-03-05 09:30:00|1")
+            .arg(kId));
+    QCOMPARE(value("SELECT "
+                   "开走时间||'|'||应回时间||'|'||合同编号||'|'||车牌号码||'|'||租车人编号||'|'||租车人姓名||'|'||"
+                   "开始码表数 FROM zuchejilu"),
+        QStringLiteral("2024-03-05 09:30:00|2024-03-08 09:30:00|【租】202403050001|苏CA10001|202403050001|李四|23500"));
+    QCOMPARE(value("SELECT "
+                   "行驶证_随车||运营证_随车||保单证_随车||码表指数_提醒||燃油类型_提醒||'|'||计费单位||'|'||租用时间||"
+                   "'|'||单位计费||'|'||"
+                   "规定里程||'|'||超程单价||'|'||超时单价||'|'||预收租金||'|'||规则_时||'|'||规则_分||'|'||(归还时间 "
+                   "IS NULL) FROM zuchejilu"),
+        QStringLiteral("是否否是是|天|3|1000|200|20|500|0|6|30|1"));
     QCOMPARE(value("SELECT 状态||'|'||当前租车人编号||'|'||当前合同编号 FROM cheliangxinxi"),
-             QStringLiteral("RUNNING|202403050001|【租】202403050001"));
+        QStringLiteral("RUNNING|202403050001|【租】202403050001"));
 
     // The desk is ready for the next rental.
     QCOMPARE(alarms.size(), 1);
     QCOMPARE(f->window->thumbnailCounter(), QStringLiteral("0"));
     QVERIFY(items("ComboBox9").isEmpty());
-    QCOMPARE(items("ComboBox34"), QStringList{kId});
+    QCOMPARE(items("ComboBox34"), QStringList { kId });
     QVERIFY(e("Edit30")->text().isEmpty() && e("Edit28")->text().isEmpty() && e("Edit150")->text().isEmpty());
     QVERIFY(!b("CheckBox26")->isChecked() && !b("CheckBox1")->isChecked());
     QCOMPARE(desk->contractNumber(), QStringLiteral("【租】202403050002"));
@@ -779,10 +879,11 @@ void TestRentalDesk::knownRenterRentsAgain()
     confirm();
     QVERIFY(!f->dialogs.texts().contains("你没有重新采集租车人的照片，强烈建议重新采集！    "));
     QCOMPARE(value("SELECT 租车人编号||'|'||姓名||'|'||初次登记日期||'|'||最后登记日期 FROM zucherenxinxi"),
-             QStringLiteral("202401020001|李四|2024-01-02 08:00:00|2024-03-05 09:30:00"));
-    QCOMPARE(value("SELECT hex(租车人照片) FROM zucherenxinxi"), QString::fromLatin1(photoBytes(Qt::green).toHex().toUpper()));
+        QStringLiteral("202401020001|李四|2024-01-02 08:00:00|2024-03-05 09:30:00"));
+    QCOMPARE(value("SELECT hex(租车人照片) FROM zucherenxinxi"),
+        QString::fromLatin1(photoBytes(Qt::green).toHex().toUpper()));
     QCOMPARE(value("SELECT 租车人编号||'|'||计费单位||'|'||应回时间 FROM zuchejilu"),
-             QStringLiteral("202401020001|时|2024-03-05 11:30:00"));
+        QStringLiteral("202401020001|时|2024-03-05 11:30:00"));
 
     // The next day the same renter is recalled for the second vehicle.
     f->clock.moment = f->clock.moment.addDays(1);
@@ -798,9 +899,9 @@ void TestRentalDesk::knownRenterRentsAgain()
     QCOMPARE(f->dialogs.texts().last(), QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  "));
     QCOMPARE(f->install.count("zucherenxinxi"), 1);
     QCOMPARE(value("SELECT 初次登记日期||'|'||最后登记日期 FROM zucherenxinxi"),
-             QStringLiteral("2024-01-02 08:00:00|2024-03-06 09:30:00"));
+        QStringLiteral("2024-01-02 08:00:00|2024-03-06 09:30:00"));
     QCOMPARE(value("SELECT group_concat(租车人编号||'/'||合同编号, ' ') FROM zuchejilu"),
-             QStringLiteral("202401020001/【租】202403050001 202401020001/【租】202403050002"));
+        QStringLiteral("202401020001/【租】202403050001 202401020001/【租】202403050002"));
 }
 
 void TestRentalDesk::cancelWritesNothing()
@@ -860,23 +961,25 @@ void TestRentalDesk::contractPage_data()
 {
     QTest::addColumn<bool>("byHour");
     QTest::addColumn<QStringList>("expected");
-    const QStringList common = {
-        "青岚汽车租赁有限公司", "汽车租赁合同", // pdftotext joins the spaced title "合同编号：【租】202403050001", "甲 方：青岚汽车租赁公司",
+    const QStringList common = { "青岚汽车租赁有限公司",
+        "汽车租赁合同", // pdftotext joins the spaced title "合同编号：【租】202403050001", "甲 方：青岚汽车租赁公司",
         "乙 方：李四", "身份证号：" + kId, "固定电话：0517-83661111", "随车电话：13912345678",
         "乙方自愿承租甲方提供的车牌号为 苏CA10001 的汽车一辆，经甲乙双方友", "好协商，达成如下协议并承诺共同遵守：",
         "6、如有争议甲乙双方可协商解决，协商不成的可到公司所在地法院起诉。", "汽车情况：", "协议事宜：", "特别提醒：",
         "汽车牌号：苏CA10001", "汽车类型：轿车", "汽车品牌：大众", "汽车型号：桑塔纳", "车身主色：白色", "车 龄：0-1年",
-        "超程计费：20 元/KM", "超时计费：500 元/时", "预收租金：5000 元 (RMB)", "押 金：￥0.00 元",
-        "V 行驶证：XS-001", "X 运营证：", "X 保单证：BD-009", "V 起始码表：23456", "X 燃油类型：93#汽油",
-        "V 超 6 小时以整天计；", "V 超 30 分钟以整时计；", "V 开走时间：2024-03-05 09:30:00", "签约日期：2024-03-05",
-        "本文件为机打合同，除签章或签字外，其他手写无效，特此提醒。"};
+        "超程计费：20 元/KM", "超时计费：500 元/时", "预收租金：5000 元 (RMB)", "押 金：￥0.00 元", "V 行驶证：XS-001",
+        "X 运营证：", "X 保单证：BD-009", "V 起始码表：23456", "X 燃油类型：93#汽油", "V 超 6 小时以整天计；",
+        "V 超 30 分钟以整时计；", "V 开走时间：2024-03-05 09:30:00", "签约日期：2024-03-05",
+        "本文件为机打合同，除签章或签字外，其他手写无效，特此提醒。" };
     QTest::newRow("by the day") << false
-                                << common + QStringList{"租用时间：3 天 (24H)", "单位计费：1000 元/天", "规定里程：200 KM/天",
-                                                        "V 应回时间：2024-03-08 09:30:00"};
-    QTest::newRow("quotes in the name") << false << QStringList{"乙 方：O'Bri\"en", "单位计费：1000 元/天"};
+                                << common
+            + QStringList { "租用时间：3 天 (24H)", "单位计费：1000 元/天", "规定里程：200 KM/天",
+                  "V 应回时间：2024-03-08 09:30:00" };
+    QTest::newRow("quotes in the name") << false << QStringList { "乙 方：O'Bri\"en", "单位计费：1000 元/天" };
     QTest::newRow("by the hour") << true
-                                 << common + QStringList{"租用时间：3 时 (60M)", "单位计费：200 元/时", "规定里程：30 KM/时",
-                                                         "V 应回时间：2024-03-05 12:30:00"};
+                                 << common
+            + QStringList { "租用时间：3 时 (60M)", "单位计费：200 元/时", "规定里程：30 KM/时",
+                  "V 应回时间：2024-03-05 12:30:00" };
 }
 
 void TestRentalDesk::contractPage()
@@ -894,7 +997,8 @@ void TestRentalDesk::contractPage()
     const pages::CompanyTexts company = pages::CompanyTexts::from(f->window->settings());
     const QString file = dir.filePath(byHour ? "hour.pdf" : "day.pdf");
     QtPagePrinter printer;
-    QVERIFY(printer.savePdf(file, [&](QPainter& p, double k) { pages::drawRentalContract(p, k, company, page); }).isEmpty());
+    QVERIFY(printer.savePdf(file, [&](QPainter& p, double k) { pages::drawRentalContract(p, k, company, page); })
+                .isEmpty());
     const QString text = pdfText(file);
     QVERIFY2(!text.isEmpty(), "pdftotext gave nothing");
     QStringList missing;
@@ -914,9 +1018,9 @@ void TestRentalDesk::toolbarPrintsContract()
     f->dialogs.files << dir.filePath("rental");
     QTest::mouseClick(w<QToolButton>("SpeedButton5"), Qt::LeftButton);
     QCOMPARE(f->dialogs.texts("question"),
-             (QStringList{"打印租车合同吗？（请确定打印机安装正确并有A4纸张！）    ",
-                          "无法打印：本机没有安装打印机。\n是否将本页保存为PDF文件？    "}));
-    QCOMPARE(f->printer.pdfs, QStringList{dir.filePath("rental.pdf")});
+        (QStringList { "打印租车合同吗？（请确定打印机安装正确并有A4纸张！）    ",
+            "无法打印：本机没有安装打印机。\n是否将本页保存为PDF文件？    " }));
+    QCOMPARE(f->printer.pdfs, QStringList { dir.filePath("rental.pdf") });
     QVERIFY(pdfText(dir.filePath("rental.pdf")).contains("乙方自愿承租甲方提供的车牌号为 苏CA10001"));
     QCOMPARE(f->install.count("zuchejilu"), 0);
 }
