@@ -7,7 +7,6 @@
 #include "photoslot.h"
 #include "query.h"
 #include "rentalcontract.h"
-#include "schema.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -647,14 +646,12 @@ void RentalDesk::SearchAvailableVehicles(const QString& column, const QString& v
 {
     vehicleGroup_->setEnabled(false);
     ResetVehicleSection();
-    // Every column but the photos: those are read for the shown vehicle only.
+    // The result holds the plates of the matches; the whole row of the shown
+    // vehicle is read when it is shown. Reading every row whole would walk
+    // the photos of every match.
     store::Select sel;
     sel.table = kVehicleTable;
-    for (const store::schema::Table& t : store::schema::tables())
-        if (t.name == kVehicleTable)
-            for (const QString& col : t.columns)
-                if (!store::schema::isPhotoColumn(kVehicleTable, col))
-                    sel.columns << col;
+    sel.columns = {QStringLiteral("车牌号码")};
     sel.eq(QStringLiteral("状态"), store::stateWaiting());
     sel.eq(column, value);
     search_->setSelect(sel);
@@ -677,23 +674,21 @@ void RentalDesk::ShowCurrentVehicle()
 {
     if (!search_->isOpen() || search_->eof())
         return;
-    const store::Query& q = *search_;
-    photoIndex_ = 1;
-    // The six photos of this vehicle, read by its plate.
-    store::Query photos(c_.db);
+    // The whole row of the vehicle at the current position.
+    store::Query q(c_.db);
     store::Select sel;
     sel.table = kVehicleTable;
-    sel.columns = kPhotoColumns;
-    sel.eq(QStringLiteral("车牌号码"), q.text(QStringLiteral("车牌号码")));
-    photos.setSelect(sel);
-    const bool havePhotos = photos.open().ok() && photos.rowCount() > 0;
-    for (int i = 0; i < 6; ++i) {
-        bool shown = false;
-        if (havePhotos)
-            shown = photos::ShowPhotoOrPlaceholder(photos, kPhotoColumns[i], buffers_[i], c_.placeholders->vehicle());
-        if (!shown && !buffers_[i]->setBytes(c_.placeholders->vehicle()))
+    sel.eq(QStringLiteral("车牌号码"), search_->text(QStringLiteral("车牌号码")));
+    q.setSelect(sel);
+    if (store::Status s = q.open(); !s)
+        return warn(s.error());
+    if (q.rowCount() == 0)
+        return; // gone since the search: an empty desk
+    photoIndex_ = 1;
+    for (int i = 0; i < 6; ++i)
+        if (!photos::ShowPhotoOrPlaceholder(q, kPhotoColumns[i], buffers_[i], c_.placeholders->vehicle())
+            && !buffers_[i]->setBytes(c_.placeholders->vehicle()))
             buffers_[i]->clear();
-    }
     bigPhoto_->copyFrom(buffers_[0]);
 
     showText(plate_, q.text(QStringLiteral("车牌号码")));
