@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QSet>
 #include <QStringEncoder>
 #include <QToolButton>
 
@@ -582,28 +583,39 @@ void RentalDesk::prepare()
 void RentalDesk::LoadSearchLists()
 {
     store::Query& q = *c_.general;
-    auto fill = [&](QComboBox* picker, const QString& table, const QString& column, bool waiting) {
-        picker->clear();
-        store::Select sel;
-        sel.table = table;
-        sel.columns = { column };
-        if (waiting)
-            sel.eq(QStringLiteral("状态"), store::stateWaiting());
-        sel.groupBy = { column };
-        q.setSelect(sel);
-        if (store::Status s = q.open(); !s) {
-            warn(s.error());
-            return false;
-        }
-        picker->addItems(q.firstColumn());
-        picker->setCurrentIndex(-1);
-        q.close();
-        return true;
-    };
+    for (QComboBox* p : searchPickers_ + QList<QComboBox*> { recall_ })
+        p->clear();
+    // One pass over the available vehicles gives the distinct values of all
+    // six columns: a vehicle row is read once, not once per list.
+    store::Select vehicles;
+    vehicles.table = kVehicleTable;
     for (QComboBox* p : searchPickers_)
-        if (!fill(p, kVehicleTable, searchColumns_.value(p), true))
-            return;
-    fill(recall_, kRenterTable, QStringLiteral("身份证号"), false);
+        vehicles.columns << searchColumns_.value(p);
+    vehicles.eq(QStringLiteral("状态"), store::stateWaiting());
+    q.setSelect(vehicles);
+    if (store::Status s = q.open(); !s)
+        return warn(s.error());
+    QList<QSet<QString>> values(searchPickers_.size());
+    for (q.first(); !q.eof(); q.next())
+        for (int i = 0; i < searchPickers_.size(); ++i)
+            values[i].insert(q.text(searchColumns_.value(searchPickers_[i])));
+    for (int i = 0; i < searchPickers_.size(); ++i) {
+        QStringList list(values[i].cbegin(), values[i].cend());
+        list.sort();
+        searchPickers_[i]->addItems(list);
+        searchPickers_[i]->setCurrentIndex(-1);
+    }
+
+    store::Select renters;
+    renters.table = kRenterTable;
+    renters.columns = { QStringLiteral("身份证号") };
+    renters.groupBy = renters.columns;
+    q.setSelect(renters);
+    if (store::Status s = q.open(); !s)
+        return warn(s.error());
+    recall_->addItems(q.firstColumn());
+    recall_->setCurrentIndex(-1);
+    q.close();
 }
 
 void RentalDesk::clearTerms()
@@ -651,7 +663,7 @@ void RentalDesk::SearchAvailableVehicles(const QString& column, const QString& v
     // the photos of every match.
     store::Select sel;
     sel.table = kVehicleTable;
-    sel.columns = {QStringLiteral("车牌号码")};
+    sel.columns = { QStringLiteral("车牌号码") };
     sel.eq(QStringLiteral("状态"), store::stateWaiting());
     sel.eq(column, value);
     search_->setSelect(sel);
