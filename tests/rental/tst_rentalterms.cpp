@@ -1,0 +1,182 @@
+#include "ownerterms.h"
+#include "rentalterms.h"
+
+#include <QTest>
+
+using rental::Unit;
+
+class TestRentalTerms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void derivedLists_data();
+    void derivedLists();
+    void untouchedWhenOwnerTermEmpty();
+    void dueBack_data();
+    void dueBack();
+    void captionsAndFixedLists();
+};
+
+void TestRentalTerms::derivedLists_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("ownerValue");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<int>("count");
+
+    // Prices: at least the owner's, highest first.
+    QTest::newRow("daily price 300") << "dailyPrice"
+                                     << "300"
+                                     << "1000"
+                                     << "300" << QStringList { "290", "0" } << 31;
+    QTest::newRow("daily price 1000") << "dailyPrice"
+                                      << "1000"
+                                      << "1000"
+                                      << "1000" << QStringList { "950" } << 1;
+    QTest::newRow("daily price above every entry") << "dailyPrice"
+                                                   << "2000"
+                                                   << ""
+                                                   << "" << QStringList {} << 0;
+    QTest::newRow("hourly price 0 offers all") << "hourlyPrice"
+                                               << "0"
+                                               << "200"
+                                               << "0" << QStringList {} << 25;
+    // Allowance: at most the owner's, in list order; "0" offers nothing.
+    QTest::newRow("daily allowance 260") << "dailyKm"
+                                         << "260"
+                                         << "0"
+                                         << "260" << QStringList { "280" } << 11;
+    QTest::newRow("daily allowance 0") << "dailyKm"
+                                       << "0"
+                                       << ""
+                                       << "" << QStringList {} << 0;
+    QTest::newRow("hourly allowance 30") << "hourlyKm"
+                                         << "30"
+                                         << "0"
+                                         << "30" << QStringList { "40" } << 4;
+    // Excess distance compared as decimals.
+    QTest::newRow("excess 0.5") << "excess"
+                                << "0.5"
+                                << "20"
+                                << "0.5" << QStringList { "0.4", "0" } << 20;
+    QTest::newRow("excess 2") << "excess"
+                              << "2"
+                              << "20"
+                              << "2" << QStringList { "1", "0.9" } << 14;
+    QTest::newRow("overtime 480") << "overtime"
+                                  << "480"
+                                  << "500"
+                                  << "480" << QStringList { "450" } << 2;
+    // Damaged owner terms (edited by hand) offer nothing.
+    QTest::newRow("price not a number") << "dailyPrice"
+                                        << "三百"
+                                        << ""
+                                        << "" << QStringList {} << 0;
+    QTest::newRow("allowance not a number") << "dailyKm"
+                                            << "1e9x"
+                                            << ""
+                                            << "" << QStringList {} << 0;
+    QTest::newRow("excess not a number") << "excess"
+                                         << "0,5"
+                                         << ""
+                                         << "" << QStringList {} << 0;
+}
+
+void TestRentalTerms::derivedLists()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, ownerValue);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QStringList, absent);
+    QFETCH(int, count);
+
+    rental::OwnerTermsCopy owner;
+    owner.dailyPrice = owner.hourlyPrice = owner.dailyKm = owner.hourlyKm = owner.excessPrice = owner.overtimePrice
+        = QStringLiteral("0");
+    Unit unit = Unit::Day;
+    QStringList rental::DerivedLists::*member = &rental::DerivedLists::prices;
+    if (list == "dailyPrice")
+        owner.dailyPrice = ownerValue;
+    else if (list == "hourlyPrice") {
+        owner.hourlyPrice = ownerValue;
+        unit = Unit::Hour;
+    } else if (list == "dailyKm") {
+        owner.dailyKm = ownerValue;
+        member = &rental::DerivedLists::allowances;
+    } else if (list == "hourlyKm") {
+        owner.hourlyKm = ownerValue;
+        unit = Unit::Hour;
+        member = &rental::DerivedLists::allowances;
+    } else if (list == "excess") {
+        owner.excessPrice = ownerValue;
+        member = &rental::DerivedLists::excessPrices;
+    } else {
+        owner.overtimePrice = ownerValue;
+        member = &rental::DerivedLists::overtimePrices;
+    }
+    const QStringList got = rental::deriveLists(owner, unit).*member;
+    QCOMPARE(got.size(), count);
+    if (count > 0) {
+        QCOMPARE(got.first(), first);
+        QCOMPARE(got.last(), last);
+    }
+    for (const QString& a : absent)
+        QVERIFY2(!got.contains(a), qPrintable(a));
+}
+
+void TestRentalTerms::untouchedWhenOwnerTermEmpty()
+{
+    rental::OwnerTermsCopy owner;
+    owner.dailyPrice = QStringLiteral("300");
+    const rental::DerivedLists d = rental::deriveLists(owner, Unit::Day);
+    QVERIFY(!d.keepPrices);
+    QVERIFY(d.keepAllowances && d.keepExcess && d.keepOvertime);
+    QVERIFY(rental::deriveLists(owner, Unit::Hour).keepPrices);
+}
+
+void TestRentalTerms::dueBack_data()
+{
+    QTest::addColumn<QDateTime>("pickUp");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<bool>("byDay");
+    QTest::addColumn<QDateTime>("due");
+    const QDateTime at(QDate(2024, 3, 5), QTime(10, 15, 0));
+    QTest::newRow("3 days") << at << 3 << true << QDateTime(QDate(2024, 3, 8), QTime(10, 15, 0));
+    QTest::newRow("3 hours") << at << 3 << false << QDateTime(QDate(2024, 3, 5), QTime(13, 15, 0));
+    QTest::newRow("hours past midnight") << QDateTime(QDate(2024, 2, 28), QTime(22, 0, 0)) << 30 << false
+                                         << QDateTime(QDate(2024, 3, 1), QTime(4, 0, 0));
+    QTest::newRow("days over a leap day")
+        << QDateTime(QDate(2024, 2, 28), QTime(8, 0, 0)) << 2 << true << QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0));
+    QTest::newRow("30 days into the next year") << QDateTime(QDate(2024, 12, 15), QTime(23, 59, 59)) << 30 << true
+                                                << QDateTime(QDate(2025, 1, 14), QTime(23, 59, 59));
+}
+
+void TestRentalTerms::dueBack()
+{
+    QFETCH(QDateTime, pickUp);
+    QFETCH(int, period);
+    QFETCH(bool, byDay);
+    QFETCH(QDateTime, due);
+    QCOMPARE(rental::dueBack(pickUp, period, byDay ? Unit::Day : Unit::Hour), due);
+}
+
+void TestRentalTerms::captionsAndFixedLists()
+{
+    const rental::UnitCaptions day = rental::captions(Unit::Day);
+    const rental::UnitCaptions hour = rental::captions(Unit::Hour);
+    QCOMPARE(QStringList({ day.period, day.periodNote, day.price, day.allowance }),
+        QStringList({ "天", "(24H)", "元/天", "KM/天" }));
+    QCOMPARE(QStringList({ hour.period, hour.periodNote, hour.price, hour.allowance }),
+        QStringList({ "时", "(60M)", "元/时", "KM/时" }));
+    QCOMPARE(rental::periodList().size(), 31);
+    QCOMPARE(rental::periodList().last(), QStringLiteral("30"));
+    QCOMPARE(rental::prepaidList().first(), QStringLiteral("5000"));
+    QCOMPARE(rental::prepaidList().last(), QStringLiteral("0"));
+    QCOMPARE(rental::totalAllowance("200", "3"), 600);
+}
+
+QTEST_GUILESS_MAIN(TestRentalTerms)
+#include "tst_rentalterms.moc"
