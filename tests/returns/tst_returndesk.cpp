@@ -657,8 +657,11 @@ void TestReturnDesk::fullReturn()
                      "合同编号 = '【租】202403020001'"),
              QStringLiteral("是|是|NULL|300|300|2|40|40|0|300|440|700|200|0|10900|2024-03-04 11:45:30|"
                             "车损：前保险杠刮擦,扣维修款：300元|2024-03-04 11:52:00"));
-    // Both alarms of the shared due time are gone; the later one stays.
-    QCOMPARE(value("SELECT group_concat(设定报警时间) FROM baojing"), QStringLiteral("2024-03-09 10:00:00"));
+    // The return deleted the alarms of its due time; the rebuild that follows
+    // puts back the one of the other rental still open at that time, and the
+    // later one stays.
+    QCOMPARE(value("SELECT group_concat(t) FROM (SELECT 设定报警时间 AS t FROM baojing ORDER BY t)"),
+             QStringLiteral("2024-03-04 09:30:00,2024-03-09 10:00:00"));
     // The other rental is untouched.
     QCOMPARE(rowText("cheliangxinxi", "状态", "车牌号码 = '苏CE9'"), QStringLiteral("RUNNING"));
 
