@@ -1,5 +1,6 @@
 #include "database.h"
 #include "schema.h"
+#include "statementlog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -130,6 +131,7 @@ Status Database::prepare(const QString& sql, const QVariantList& params, sqlite3
 {
     if (!db_)
         return Status::failure(QStringLiteral("数据库未打开"));
+    observeStatement(sql, params);
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), stmt, nullptr);
     if (rc != SQLITE_OK)

@@ -1,5 +1,6 @@
 #include "query.h"
 #include "conventions.h"
+#include "statementlog.h"
 
 #include <sqlite3.h>
 
@@ -142,6 +143,7 @@ Status Query::fetch()
     pos_ = 0;
     if (!db_ || !db_->isOpen())
         return Status::failure(QStringLiteral("数据库未打开"));
+    observeStatement(sql_, params_);
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql_.toUtf8();
     int rc = sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr);
