@@ -40,6 +40,7 @@ private slots:
     void encryptedAtRest();
     void freshDatabaseIsSeeded();
     void countAtScale();
+    void oneKilobytePagesStillOpen();
 };
 
 void TestStore::recordNumber_data()
@@ -365,6 +366,50 @@ void TestStore::countAtScale()
     QVERIFY(db.open(inst.dbFile(), inst.password()));
     QVERIFY(proposeRecordNumber(db, RecordKind::Contract, QDate(2024, 1, 2), &number));
     QCOMPARE(number, QStringLiteral("【租】20240102100001"));
+}
+
+void TestStore::oneKilobytePagesStillOpen()
+{
+    TempInstall inst;
+    QVariant pageSize;
+    QVERIFY(inst.db().scalar(QStringLiteral("PRAGMA page_size"), {}, &pageSize));
+    QCOMPARE(pageSize.toInt(), 4096);
+
+    // A copy of the database in 1 KB pages, as older installations have it.
+    QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('旧库')")));
+    const QString old = inst.dataPath() + QStringLiteral("/old.mdb");
+    QVERIFY(inst.db().exec(QStringLiteral("ATTACH DATABASE ? AS old KEY ?"), {old, inst.password()}));
+    QVERIFY(inst.db().exec(QStringLiteral("PRAGMA old.cipher_page_size = 1024")));
+    QVERIFY(inst.db().exec(QStringLiteral("SELECT sqlcipher_export('old')")));
+    QVERIFY(inst.db().exec(QStringLiteral("DETACH DATABASE old")));
+    {
+        // Read with 1 KB pages it opens; with 4 KB pages it does not.
+        for (const int size : {1024, 4096}) {
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(old.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+            const QByteArray key = inst.password().toUtf8();
+            sqlite3_key(raw, key.constData(), int(key.size()));
+            sqlite3_exec(raw, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(size)).constData(), nullptr,
+                         nullptr, nullptr);
+            const int rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(raw);
+            QCOMPARE(rc == SQLITE_OK, size == 1024);
+        }
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        Database db;
+        QVERIFY(db.open(old, inst.password()));
+        QVariant v;
+        QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM qc_yb WHERE 车牌域标 IN ('旧库', '再写')"), {}, &v));
+        QCOMPARE(v.toInt(), round + 1);
+        QVERIFY(db.scalar(QStringLiteral("PRAGMA page_size"), {}, &v));
+        QCOMPARE(v.toInt(), 1024);
+        if (round == 0)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('再写')")));
+    }
+    Database wrong;
+    QVERIFY(!wrong.open(old, QStringLiteral("not-the-password")));
 }
 
 QTEST_GUILESS_MAIN(TestStore)
