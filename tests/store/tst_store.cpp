@@ -33,6 +33,8 @@ private slots:
     void textRoundTrip_data();
     void textRoundTrip();
     void photoBytesRoundTrip();
+    void resultHoldsOnlyCurrentRowPhotos_data();
+    void resultHoldsOnlyCurrentRowPhotos();
     void editAndConditions();
     void transactionIsAllOrNothing();
     void refusedFilesStayUntouched_data();
@@ -156,6 +158,79 @@ void TestStore::photoBytesRoundTrip()
     QVERIFY(q.open());
     QCOMPARE(q.blob(QStringLiteral("车辆照片3")), bytes);
     QVERIFY(q.isNull(QStringLiteral("车主照片")));
+}
+
+void TestStore::resultHoldsOnlyCurrentRowPhotos_data()
+{
+    QTest::addColumn<bool>("select");
+    QTest::newRow("editable select of every column") << true;
+    QTest::newRow("statement text") << false;
+}
+
+void TestStore::resultHoldsOnlyCurrentRowPhotos()
+{
+    QFETCH(bool, select);
+    TempInstall inst;
+    // Sixty vehicles with two distinct photos each; every fifth has none.
+    auto photo = [](int row, int column) {
+        QByteArray b(30000 + row * 7 + column, char(row));
+        b[0] = '\0';
+        b[1] = char(column);
+        return b;
+    };
+    {
+        Transaction tx(inst.db());
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片, 车主照片, 车主姓名) VALUES (?, ?, ?, ?)"),
+                                   {QStringLiteral("苏CA%1").arg(100 + i), i % 5 ? QVariant(photo(i, 1)) : QVariant(),
+                                    i % 5 ? QVariant(photo(i, 2)) : QVariant(), QStringLiteral("车主%1").arg(i)}));
+        QVERIFY(tx.commit());
+    }
+    Query q(&inst.db());
+    if (select) {
+        Select sel;
+        sel.table = QStringLiteral("cheliangxinxi");
+        sel.orderBy = {QStringLiteral("车牌号码")};
+        q.setSelect(sel);
+    } else {
+        q.setSql(QStringLiteral("SELECT 车牌号码, 车辆照片, 车主姓名, 车主照片 FROM cheliangxinxi ORDER BY 车牌号码"));
+    }
+    QVERIFY(q.open());
+    QCOMPARE(q.rowCount(), 60);
+    QCOMPARE(q.heldBlobCount(), 0);
+    int i = 0;
+    for (q.first(); !q.eof(); q.next(), ++i) {
+        QCOMPARE(q.text(QStringLiteral("车牌号码")), QStringLiteral("苏CA%1").arg(100 + i));
+        QCOMPARE(q.text(QStringLiteral("车主姓名")), QStringLiteral("车主%1").arg(i));
+        QCOMPARE(q.isNull(QStringLiteral("车辆照片")), i % 5 == 0);
+        QCOMPARE(q.blob(QStringLiteral("车辆照片")), i % 5 ? photo(i, 1) : QByteArray());
+        QCOMPARE(q.value(QStringLiteral("车主照片")).toByteArray(), i % 5 ? photo(i, 2) : QByteArray());
+        QCOMPARE(q.blob(QStringLiteral("车主照片")), i % 5 ? photo(i, 2) : QByteArray());
+        QVERIFY(q.heldBlobCount() <= 2);
+    }
+    QCOMPARE(i, 60);
+    q.moveTo(33);
+    QCOMPARE(q.blob(QStringLiteral("车辆照片")), photo(33, 1));
+    QCOMPARE(q.heldBlobCount(), 1);
+    if (!select)
+        return;
+
+    // A posted photo reads back from the result; the result keeps no copy.
+    QVERIFY(q.edit());
+    q.setBlob(QStringLiteral("车主照片"), photo(99, 9));
+    QVERIFY(q.post());
+    QCOMPARE(q.heldBlobCount(), 0);
+    QCOMPARE(q.blob(QStringLiteral("车主照片")), photo(99, 9));
+    q.append(QStringLiteral("cheliangxinxi"));
+    q.setText(QStringLiteral("车牌号码"), QStringLiteral("苏CA999"));
+    q.setBlob(QStringLiteral("车辆照片"), photo(98, 8));
+    QVERIFY(q.post());
+    QCOMPARE(q.rowCount(), 61);
+    QCOMPARE(q.heldBlobCount(), 0);
+    QCOMPARE(q.blob(QStringLiteral("车辆照片")), photo(98, 8));
+    QVERIFY(q.refresh());
+    q.moveTo(33);
+    QCOMPARE(q.blob(QStringLiteral("车主照片")), photo(99, 9));
 }
 
 void TestStore::editAndConditions()
