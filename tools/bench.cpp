@@ -175,19 +175,31 @@ void report(const QList<Row>& rows, int runs)
 // The program's start-up as its main() does it, up to the shown, idle window.
 int childStartup(QApplication& app, const QString& root, double spawnedAt)
 {
+    // With BENCH_PHASES set, the CPU milliseconds of each phase go to stderr.
+    const bool phases = qEnvironmentVariableIsSet("BENCH_PHASES");
+    auto phase = [&](const char* name) {
+        if (phases)
+            std::fprintf(stderr, "%-12s %8.1f ms CPU\n", name, cpuMs());
+    };
+    phase("application");
     look::apply(app);
+    phase("look");
     QtDialogs dialogs;
     SystemClock clock;
     DesktopShell shell;
     QtMediaPlayer player;
     QtPagePrinter printer;
     MainWindow window(root, {&dialogs, &clock, &player, &shell, &printer});
+    phase("window");
     dialogs.setParent(&window);
     if (!window.startUp())
         return 1;
+    phase("start-up");
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
+    phase("shown");
     QTimer::singleShot(0, &window, [&] {
+        phase("idle");
         std::printf("%.3f %.3f\n", cpuMs(), nowMs() - spawnedAt);
         std::fflush(stdout);
         std::_Exit(0);

@@ -4,9 +4,14 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-QtMediaPlayer::QtMediaPlayer(QObject* parent)
-    : MediaPlayer(parent), player_(new QMediaPlayer(this)), output_(new QAudioOutput(this))
+QtMediaPlayer::QtMediaPlayer(QObject* parent) : MediaPlayer(parent) {}
+
+QMediaPlayer* QtMediaPlayer::player()
 {
+    if (player_)
+        return player_;
+    player_ = new QMediaPlayer(this);
+    output_ = new QAudioOutput(this);
     player_->setAudioOutput(output_);
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
         failed_ = true;
@@ -19,30 +24,33 @@ QtMediaPlayer::QtMediaPlayer(QObject* parent)
             emit errorOccurred(QStringLiteral("无法播放：%1").arg(file_));
         }
     });
+    return player_;
 }
 
 void QtMediaPlayer::open(const QString& file)
 {
     file_ = file;
     failed_ = false;
-    player_->setSource(QUrl::fromLocalFile(file));
+    player()->setSource(QUrl::fromLocalFile(file));
 }
 
-void QtMediaPlayer::play() { player_->play(); }
-void QtMediaPlayer::pause() { player_->pause(); }
-void QtMediaPlayer::stop() { player_->stop(); }
+void QtMediaPlayer::play() { player()->play(); }
+void QtMediaPlayer::pause() { if (player_) player_->pause(); }
+void QtMediaPlayer::stop() { if (player_) player_->stop(); }
 
 void QtMediaPlayer::close()
 {
-    player_->stop();
-    player_->setSource(QUrl());
+    if (player_) {
+        player_->stop();
+        player_->setSource(QUrl());
+    }
     file_.clear();
     failed_ = false;
 }
 
 MediaPlayer::Mode QtMediaPlayer::mode() const
 {
-    if (file_.isEmpty())
+    if (file_.isEmpty() || !player_)
         return Mode::NotReady;
     if (failed_ || player_->mediaStatus() == QMediaPlayer::EndOfMedia)
         return Mode::Stopped;

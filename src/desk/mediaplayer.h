@@ -28,7 +28,8 @@ signals:
 class QMediaPlayer;
 class QAudioOutput;
 
-// Qt Multimedia player. A track that ends or fails reads as Stopped.
+// Qt Multimedia player. A track that ends or fails reads as Stopped. The
+// sound machinery is made when the first file is opened, not at start-up.
 class QtMediaPlayer : public MediaPlayer {
     Q_OBJECT
 public:
@@ -42,8 +43,10 @@ public:
     QString file() const override { return file_; }
 
 private:
-    QMediaPlayer* player_;
-    QAudioOutput* output_;
+    QMediaPlayer* player();
+
+    QMediaPlayer* player_ = nullptr;
+    QAudioOutput* output_ = nullptr;
     QString file_;
     bool failed_ = false;
 };

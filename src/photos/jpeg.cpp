@@ -77,4 +77,25 @@ QByteArray encodeJpeg(const QImage& image, int quality)
     return bytes;
 }
 
+bool jpegSize(const QByteArray& bytes, QSize* size, QString* error)
+{
+    if (!isJpeg(bytes)) {
+        if (error)
+            *error = QStringLiteral("不是JPG图片");
+        return false;
+    }
+    Handle d(tjInitDecompress());
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(d.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp, &colorspace)
+            != 0
+        || width <= 0 || height <= 0) {
+        if (error)
+            *error = QString::fromUtf8(tjGetErrorStr2(d.h));
+        return false;
+    }
+    *size = QSize(width, height);
+    return true;
+}
+
 } // namespace photos

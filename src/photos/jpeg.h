@@ -15,6 +15,10 @@ bool isJpeg(const QByteArray& bytes);
 // still covers that size. A null image and error set on failure.
 QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast = {}, QString* error = nullptr);
 
+// Reads the picture size from the header only; false and error set when
+// the bytes are no JPEG or its header is broken.
+bool jpegSize(const QByteArray& bytes, QSize* size, QString* error = nullptr);
+
 // Encodes an image at the given quality (1-100).
 QByteArray encodeJpeg(const QImage& image, int quality);
 

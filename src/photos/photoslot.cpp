@@ -2,8 +2,19 @@
 #include "jpeg.h"
 #include "query.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+// Pictures up to this many pixels decode at once on the interface thread
+// (placeholders, thumbnails); larger ones on a worker.
+constexpr qint64 kDecodeAtOnce = 640 * 480;
+
+} // namespace
 
 PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) : QWidget(parent)
 {
@@ -16,14 +27,51 @@ PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) 
 bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
 {
     const QSize target = size().isValid() && width() > 40 ? size() : QSize(160, 120);
+    QSize full;
+    if (!photos::jpegSize(bytes, &full, error))
+        return false;
+    if (qint64(full.width()) * full.height() > kDecodeAtOnce) {
+        bytes_ = bytes;
+        frame_ = QImage();
+        shown_ = QImage();
+        ++generation_;
+        decodeLater(target);
+        update();
+        return true;
+    }
     const QImage decoded = photos::decodeJpeg(bytes, target, error);
     if (decoded.isNull())
         return false;
     bytes_ = bytes;
     frame_ = QImage();
     shown_ = decoded;
+    ++generation_;
+    pending_ = 0;
+    asked_ = target;
     update();
     return true;
+}
+
+void PhotoSlot::decodeLater(const QSize& target)
+{
+    pending_ = generation_;
+    asked_ = target;
+    // The result comes back through the event loop; a slot that is gone or
+    // shows another picture by then drops it.
+    QThreadPool::globalInstance()->start(
+        [slot = QPointer<PhotoSlot>(this), generation = generation_, bytes = bytes_, target] {
+            QImage image = photos::decodeJpeg(bytes, target);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [slot, generation, image = std::move(image)] {
+                    if (!slot || slot->generation_ != generation)
+                        return;
+                    slot->pending_ = 0;
+                    slot->shown_ = image;
+                    slot->update();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void PhotoSlot::setPicture(const QImage& image)
@@ -31,6 +79,8 @@ void PhotoSlot::setPicture(const QImage& image)
     bytes_.clear();
     frame_ = image;
     shown_ = image;
+    ++generation_;
+    pending_ = 0;
     update();
 }
 
@@ -39,6 +89,8 @@ void PhotoSlot::clear()
     bytes_.clear();
     frame_ = QImage();
     shown_ = QImage();
+    ++generation_;
+    pending_ = 0;
     update();
 }
 
@@ -49,11 +101,11 @@ QByteArray PhotoSlot::jpegBytes() const
     return photos::encodeJpeg(frame_, 30);
 }
 
-QImage PhotoSlot::fullImage() const
+QImage PhotoSlot::fullImage(const QSize& atLeast) const
 {
     if (!frame_.isNull())
         return frame_;
-    return bytes_.isEmpty() ? QImage() : photos::decodeJpeg(bytes_);
+    return bytes_.isEmpty() ? QImage() : photos::decodeJpeg(bytes_, atLeast);
 }
 
 void PhotoSlot::copyFrom(const PhotoSlot* other)
@@ -61,6 +113,11 @@ void PhotoSlot::copyFrom(const PhotoSlot* other)
     bytes_ = other->bytes_;
     frame_ = other->frame_;
     shown_ = other->shown_;
+    ++generation_;
+    pending_ = 0;
+    asked_ = other->asked_;
+    if (other->decoding())
+        decodeLater(size());
     update();
 }
 
@@ -68,8 +125,11 @@ void PhotoSlot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(250, 250, 250));
-    if (!bytes_.isEmpty() && (shown_.width() < width() / 2 || shown_.height() < height() / 2))
-        shown_ = photos::decodeJpeg(bytes_, size()); // grown since it was decoded
+    if (!bytes_.isEmpty() && !decoding() && (asked_.width() < width() / 2 || asked_.height() < height() / 2)) {
+        // Grown since it was decoded: the larger picture comes from the worker.
+        ++generation_;
+        decodeLater(size());
+    }
     if (!shown_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), shown_);
