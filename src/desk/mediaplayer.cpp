@@ -2,14 +2,18 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 
 QtMediaPlayer::QtMediaPlayer(QObject* parent) : MediaPlayer(parent) {}
 
-QMediaPlayer* QtMediaPlayer::player()
+namespace {
+// Delay from the first file to the sound machinery: the window shows first.
+constexpr int kCreateDelayMs = 100;
+} // namespace
+
+void QtMediaPlayer::create()
 {
-    if (player_)
-        return player_;
     player_ = new QMediaPlayer(this);
     output_ = new QAudioOutput(this);
     player_->setAudioOutput(output_);
@@ -24,19 +28,53 @@ QMediaPlayer* QtMediaPlayer::player()
             emit errorOccurred(QStringLiteral("无法播放：%1").arg(file_));
         }
     });
-    return player_;
+    if (file_.isEmpty())
+        return;
+    player_->setSource(QUrl::fromLocalFile(file_));
+    if (asked_ == Mode::Playing)
+        player_->play();
+    else if (asked_ == Mode::Paused)
+        player_->pause();
 }
 
 void QtMediaPlayer::open(const QString& file)
 {
     file_ = file;
     failed_ = false;
-    player()->setSource(QUrl::fromLocalFile(file));
+    if (player_) {
+        player_->setSource(QUrl::fromLocalFile(file));
+        return;
+    }
+    asked_ = Mode::Stopped;
+    if (!creating_) {
+        creating_ = true;
+        QTimer::singleShot(kCreateDelayMs, this, &QtMediaPlayer::create);
+    }
 }
 
-void QtMediaPlayer::play() { player()->play(); }
-void QtMediaPlayer::pause() { if (player_) player_->pause(); }
-void QtMediaPlayer::stop() { if (player_) player_->stop(); }
+void QtMediaPlayer::play()
+{
+    if (player_)
+        player_->play();
+    else if (!file_.isEmpty())
+        asked_ = Mode::Playing;
+}
+
+void QtMediaPlayer::pause()
+{
+    if (player_)
+        player_->pause();
+    else if (asked_ == Mode::Playing)
+        asked_ = Mode::Paused;
+}
+
+void QtMediaPlayer::stop()
+{
+    if (player_)
+        player_->stop();
+    else if (!file_.isEmpty())
+        asked_ = Mode::Stopped;
+}
 
 void QtMediaPlayer::close()
 {
@@ -44,14 +82,17 @@ void QtMediaPlayer::close()
         player_->stop();
         player_->setSource(QUrl());
     }
+    asked_ = Mode::NotReady;
     file_.clear();
     failed_ = false;
 }
 
 MediaPlayer::Mode QtMediaPlayer::mode() const
 {
-    if (file_.isEmpty() || !player_)
+    if (file_.isEmpty())
         return Mode::NotReady;
+    if (!player_)
+        return asked_;
     if (failed_ || player_->mediaStatus() == QMediaPlayer::EndOfMedia)
         return Mode::Stopped;
     switch (player_->playbackState()) {

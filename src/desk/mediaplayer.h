@@ -29,7 +29,9 @@ class QMediaPlayer;
 class QAudioOutput;
 
 // Qt Multimedia player. A track that ends or fails reads as Stopped. The
-// sound machinery is made when the first file is opened, not at start-up.
+// sound machinery is made shortly after the first file is opened, once the
+// window is up, rather than during the start-up; until then the player
+// keeps what it was asked to do.
 class QtMediaPlayer : public MediaPlayer {
     Q_OBJECT
 public:
@@ -43,8 +45,10 @@ public:
     QString file() const override { return file_; }
 
 private:
-    QMediaPlayer* player();
+    void create();
 
+    Mode asked_ = Mode::NotReady; // before the machinery exists
+    bool creating_ = false;
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* output_ = nullptr;
     QString file_;
