@@ -61,8 +61,11 @@ void PhotoSlot::decodeLater(const QSize& target)
     QThreadPool::globalInstance()->start(
         [slot = QPointer<PhotoSlot>(this), generation = generation_, bytes = bytes_, target] {
             QImage image = photos::decodeJpeg(bytes, target);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return; // the program is ending
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+                app,
                 [slot, generation, image = std::move(image)] {
                     if (!slot || slot->generation_ != generation)
                         return;
