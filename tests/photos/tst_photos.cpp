@@ -89,7 +89,7 @@ void TestPhotos::cameraPhotoDecodesInTheBackground()
     // when that decode comes back; broken bytes leave the slot as it was.
     QVERIFY(s.setBytes(bigJpeg(2592, 1944, Qt::green)));
     QVERIFY(s.setBytes(bigJpeg(320, 240, Qt::blue)));
-    QVERIFY(!s.setBytes(QByteArray("\xFF\xD8\xFF broken", 12)));
+    QVERIFY(!s.setBytes(QByteArray("\xFF\xD8\xFF broken")));
     QTest::qWait(300);
     QVERIFY(!s.decoding());
     QVERIFY(centre().blue() > 200 && centre().green() < 50);
