@@ -7,7 +7,9 @@ cd "$(dirname "$0")"
 bash scripts/deps.sh
 home="${RENTALMGR_HOME:-$HOME/rentalmgr}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# Only what running needs: the two programs and what the install lays out
+# (the test suite is built by test.sh).
+cmake --build build -j"$(nproc)" --target rentalmgr dbinit mkinstall assets
 cmake --install build --prefix "$home" >/dev/null
 # The desktop's menu entry and icon for this installation.
 share="${XDG_DATA_HOME:-$HOME/.local/share}"

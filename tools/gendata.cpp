@@ -1,7 +1,9 @@
 // Fills an installation's database with realistic business at a given
 // scale, for measuring the desks on years of data.
-// Usage: gendata <installation folder> [vehicles] [renters] [rentals] [photos per vehicle]
-// Defaults: 10000 vehicles, 20000 renters, 100000 rentals, 2 photos.
+// Usage: gendata <installation folder> [--scale F] [vehicles] [renters] [rentals] [photos per vehicle]
+// Defaults: 10000 vehicles with 7 camera photos (5 MP, about 1.5 MB each),
+// 20000 renters, 100000 rentals; --scale multiplies the vehicles and the
+// renters, the rows that carry photos (0.01: about 1 GB).
 #include "conventions.h"
 #include "database.h"
 #include "schema.h"
@@ -51,21 +53,34 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
-QByteArray photo(int seed)
+// A picture of shapes; with grain, at camera size, it encodes to the
+// 1.5 MB of a real 5 MP camera photo.
+QByteArray photo(int seed, int width, int height, bool grain)
 {
-    QImage img(640, 480, QImage::Format_RGB32);
+    QImage img(width, height, QImage::Format_RGB32);
     QRandomGenerator r{quint32(seed)};
     img.fill(QColor(r.bounded(256), r.bounded(256), r.bounded(256)));
     QPainter p(&img);
     for (int i = 0; i < 40; ++i) {
         p.setBrush(QColor(r.bounded(256), r.bounded(256), r.bounded(256)));
-        p.drawEllipse(r.bounded(640), r.bounded(480), 20 + r.bounded(120), 20 + r.bounded(120));
+        p.drawEllipse(r.bounded(width), r.bounded(height), width / 32 + r.bounded(width / 5),
+                      height / 24 + r.bounded(height / 4));
     }
     p.end();
+    if (grain) {
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const int d = int(r.bounded(19u)) - 9;
+                const QRgb c = line[x];
+                line[x] = qRgb(qBound(0, qRed(c) + d, 255), qBound(0, qGreen(c) + d, 255), qBound(0, qBlue(c) + d, 255));
+            }
+        }
+    }
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 60);
+    img.save(&buf, "JPG", grain ? 90 : 60);
     return bytes;
 }
 
@@ -77,15 +92,25 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: gendata <installation folder> [vehicles] [renters] [rentals] [photos]\n");
+    QStringList args = app.arguments().mid(1);
+    double scale = 1;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--scale")); at >= 0 && at + 1 < args.size()) {
+        scale = args[at + 1].toDouble();
+        args.remove(at, 2);
+    }
+    if (args.isEmpty() || scale <= 0) {
+        std::fprintf(stderr, "usage: gendata <installation folder> [--scale F] [vehicles] [renters] [rentals] [photos]\n");
         return 2;
     }
-    const QString data = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("data"));
-    const int vehicles = argc > 2 ? atoi(argv[2]) : 10000;
-    const int renters = argc > 3 ? atoi(argv[3]) : 20000;
-    const int rentals = argc > 4 ? atoi(argv[4]) : 100000;
-    const int photos = qBound(0, argc > 5 ? atoi(argv[5]) : 2, 7);
+    const QString data = QDir(args[0]).filePath(QStringLiteral("data"));
+    auto count = [&](int at, int fallback, double factor) {
+        const int n = args.size() > at ? args[at].toInt() : fallback;
+        return qMax(1, int(n * factor));
+    };
+    const int vehicles = count(1, 10000, scale);
+    const int renters = count(2, 20000, scale);
+    const int rentals = count(3, 100000, 1);
+    const int photos = qBound(0, args.size() > 4 ? args[4].toInt() : 7, 7);
 
     store::Database db;
     const store::Settings settings(store::Settings::fileIn(data));
@@ -95,9 +120,12 @@ int main(int argc, char** argv)
     }
     QElapsedTimer timer;
     timer.start();
-    QList<QByteArray> pictures;
-    for (int i = 0; i < 16; ++i)
-        pictures << photo(i);
+    // Vehicles and owners carry camera photos; renters a small portrait.
+    QList<QByteArray> pictures, portraits;
+    for (int i = 0; i < 16; ++i) {
+        pictures << photo(i, 2592, 1944, true);
+        portraits << photo(100 + i, 640, 480, false);
+    }
 
     QRandomGenerator r(20081201);
     const QStringList regions = {"苏CA", "苏CB", "苏CD", "苏CE", "苏CG"};
@@ -123,7 +151,7 @@ int main(int argc, char** argv)
         renter.row({number, name, r.bounded(2) ? "男" : "女", card, card, QStringLiteral("淮安市清河区%1号").arg(i % 300),
                     "0517", QString::number(80000000 + i), QStringLiteral("0517-%1").arg(80000000 + i),
                     QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
-                    photos > 0 ? QVariant(pictures[i % 16]) : QVariant(), moment(first), moment(first.addDays(30))});
+                    photos > 0 ? QVariant(portraits[i % 16]) : QVariant(), moment(first), moment(first.addDays(30))});
         renterNumbers << number;
         renterNames << name;
     }

@@ -1033,9 +1033,10 @@ void RegistrationPanel::Button5Click()
                             QStringLiteral("打印存车合同吗？（请确定打印机安装正确并有A4纸张！）    "),
                             QStringLiteral("车辆代存代租合同书_") + page.plate,
                             [&](QPainter& painter, double dotsPerMm) {
-                                // The photo is decoded only when a page is really drawn.
+                                // The photo is decoded only when a page is really drawn,
+                                // and only as large as the page's box needs.
                                 if (page.photo.isNull())
-                                    page.photo = vehiclePhotos_.first()->fullImage();
+                                    page.photo = vehiclePhotos_.first()->fullImage(pages::photoBoxPixels());
                                 pages::drawConsignmentContract(painter, dotsPerMm, company, page);
                             });
 }

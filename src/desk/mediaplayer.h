@@ -28,7 +28,10 @@ signals:
 class QMediaPlayer;
 class QAudioOutput;
 
-// Qt Multimedia player. A track that ends or fails reads as Stopped.
+// Qt Multimedia player. A track that ends or fails reads as Stopped. The
+// sound machinery is made shortly after the first file is opened, once the
+// window is up, rather than during the start-up; until then the player
+// keeps what it was asked to do.
 class QtMediaPlayer : public MediaPlayer {
     Q_OBJECT
 public:
@@ -42,8 +45,12 @@ public:
     QString file() const override { return file_; }
 
 private:
-    QMediaPlayer* player_;
-    QAudioOutput* output_;
+    void create();
+
+    Mode asked_ = Mode::NotReady; // before the machinery exists
+    bool creating_ = false;
+    QMediaPlayer* player_ = nullptr;
+    QAudioOutput* output_ = nullptr;
     QString file_;
     bool failed_ = false;
 };

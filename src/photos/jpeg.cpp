@@ -92,4 +92,38 @@ QByteArray encodeJpeg(const QImage& image, int quality)
     return bytes;
 }
 
+bool jpegSize(const QByteArray& bytes, QSize* size, QString* error)
+{
+    if (!isJpeg(bytes)) {
+        if (error)
+            *error = QStringLiteral("不是JPG图片");
+        return false;
+    }
+    Handle d(tjInitDecompress());
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(d.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp, &colorspace)
+            != 0
+        || width <= 0 || height <= 0) {
+        if (error)
+            *error = QString::fromUtf8(tjGetErrorStr2(d.h));
+        return false;
+    }
+    if (qint64(width) * height > limit) {
+        if (error)
+            *error = QStringLiteral("图片过大（%1×%2像素）").arg(width).arg(height);
+        return false;
+    }
+    // A stream cut short lacks its end marker. Entropy-coded data never holds
+    // FF D9, so looking at the tail (past any padding) is enough.
+    const QByteArray tail = bytes.right(4096);
+    if (!tail.contains(QByteArray("\xFF\xD9", 2))) {
+        if (error)
+            *error = QStringLiteral("Premature end of JPEG file");
+        return false;
+    }
+    *size = QSize(width, height);
+    return true;
+}
+
 } // namespace photos

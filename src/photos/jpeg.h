@@ -21,6 +21,11 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast = {}, QString* e
 void setPixelLimit(qint64 pixels);
 qint64 pixelLimit();
 
+// Reads the picture size from the header only; false and error set when
+// the bytes are no JPEG, its header is broken, the picture is above the
+// pixel limit or the stream lacks its end.
+bool jpegSize(const QByteArray& bytes, QSize* size, QString* error = nullptr);
+
 // Encodes an image at the given quality (1-100).
 QByteArray encodeJpeg(const QImage& image, int quality);
 

@@ -2,8 +2,19 @@
 #include "jpeg.h"
 #include "query.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+// Pictures up to this many pixels decode at once on the interface thread
+// (placeholders, thumbnails); larger ones on a worker.
+constexpr qint64 kDecodeAtOnce = 640 * 480;
+
+} // namespace
 
 PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) : QWidget(parent)
 {
@@ -16,6 +27,18 @@ PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) 
 bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
 {
     const QSize target = size().isValid() && width() > 40 ? size() : QSize(160, 120);
+    QSize full;
+    if (!photos::jpegSize(bytes, &full, error))
+        return false;
+    if (qint64(full.width()) * full.height() > kDecodeAtOnce) {
+        bytes_ = bytes;
+        frame_ = QImage();
+        shown_ = QImage();
+        ++generation_;
+        decodeLater(target);
+        update();
+        return true;
+    }
     const QImage decoded = photos::decodeJpeg(bytes, target, error);
     if (decoded.isNull())
         return false;
@@ -23,6 +46,9 @@ bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
     frame_ = QImage();
     shown_ = decoded;
     undecodable_ = false;
+    ++generation_;
+    pending_ = 0;
+    asked_ = target;
     update();
     return true;
 }
@@ -33,7 +59,34 @@ void PhotoSlot::holdUndecodable(const QByteArray& bytes)
     frame_ = QImage();
     shown_ = QImage();
     undecodable_ = true;
+    ++generation_;
+    pending_ = 0;
     update();
+}
+
+void PhotoSlot::decodeLater(const QSize& target)
+{
+    pending_ = generation_;
+    asked_ = target;
+    // The result comes back through the event loop; a slot that is gone or
+    // shows another picture by then drops it.
+    QThreadPool::globalInstance()->start(
+        [slot = QPointer<PhotoSlot>(this), generation = generation_, bytes = bytes_, target] {
+            QImage image = photos::decodeJpeg(bytes, target);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return; // the program is ending
+            QMetaObject::invokeMethod(
+                app,
+                [slot, generation, image = std::move(image)] {
+                    if (!slot || slot->generation_ != generation)
+                        return;
+                    slot->pending_ = 0;
+                    slot->shown_ = image;
+                    slot->update();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void PhotoSlot::setPicture(const QImage& image)
@@ -42,6 +95,8 @@ void PhotoSlot::setPicture(const QImage& image)
     frame_ = image;
     shown_ = image;
     undecodable_ = false;
+    ++generation_;
+    pending_ = 0;
     update();
 }
 
@@ -51,6 +106,8 @@ void PhotoSlot::clear()
     frame_ = QImage();
     shown_ = QImage();
     undecodable_ = false;
+    ++generation_;
+    pending_ = 0;
     update();
 }
 
@@ -61,11 +118,11 @@ QByteArray PhotoSlot::jpegBytes() const
     return photos::encodeJpeg(frame_, 30);
 }
 
-QImage PhotoSlot::fullImage() const
+QImage PhotoSlot::fullImage(const QSize& atLeast) const
 {
     if (!frame_.isNull())
         return frame_;
-    return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeJpeg(bytes_);
+    return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeJpeg(bytes_, atLeast);
 }
 
 void PhotoSlot::copyFrom(const PhotoSlot* other)
@@ -74,6 +131,11 @@ void PhotoSlot::copyFrom(const PhotoSlot* other)
     frame_ = other->frame_;
     shown_ = other->shown_;
     undecodable_ = other->undecodable_;
+    ++generation_;
+    pending_ = 0;
+    asked_ = other->asked_;
+    if (other->decoding())
+        decodeLater(size());
     update();
 }
 
@@ -81,8 +143,11 @@ void PhotoSlot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(250, 250, 250));
-    if (!bytes_.isEmpty() && !undecodable_ && (shown_.width() < width() / 2 || shown_.height() < height() / 2))
-        shown_ = photos::decodeJpeg(bytes_, size()); // grown since it was decoded
+    if (!bytes_.isEmpty() && !undecodable_ && !decoding() && (asked_.width() < width() / 2 || asked_.height() < height() / 2)) {
+        // Grown since it was decoded: the larger picture comes from the worker.
+        ++generation_;
+        decodeLater(size());
+    }
     if (!shown_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), shown_);

@@ -1,6 +1,7 @@
 // A photo slot: a fixed picture field that stretches its picture. It holds
 // the JPEG bytes it was given (written back unchanged) and decodes them
-// only as large as it is shown.
+// only as large as it is shown; camera-size photos are decoded on a worker
+// thread and appear when ready, so a desk showing seven answers at once.
 #pragma once
 
 #include <QImage>
@@ -10,6 +11,7 @@ namespace store { class Query; }
 
 class PhotoSlot : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(bool decoding READ decoding)
 public:
     PhotoSlot(const QString& name, const QString& hint, QWidget* parent = nullptr);
 
@@ -26,10 +28,13 @@ public:
     const QByteArray& bytes() const { return bytes_; }
     // The bytes to store: the held bytes, or the picture encoded at 30.
     QByteArray jpegBytes() const;
-    // The picture at full size, for the zoom window.
-    QImage fullImage() const;
+    // The picture at full size, for the zoom window; with atLeast, the
+    // smallest quick decode that covers that size (for printing).
+    QImage fullImage(const QSize& atLeast = {}) const;
     // Copies another slot's picture (bytes and all).
     void copyFrom(const PhotoSlot* other);
+    // A decode on the worker thread has not come back yet.
+    bool decoding() const { return pending_ != 0; }
 
 signals:
     // Left button released over the slot.
@@ -43,10 +48,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Decodes the held bytes at the given size on the worker thread.
+    void decodeLater(const QSize& target);
+
     QByteArray bytes_;
     QImage frame_;          // a picture without bytes
     mutable QImage shown_;  // decoded for display
     bool undecodable_ = false;
+    quint64 generation_ = 0; // bumped whenever the picture changes
+    quint64 pending_ = 0;   // generation of the decode under way, 0: none
+    QSize asked_;           // the size the held bytes were last decoded for
 };
 
 // The stored-photo conversions every desk uses.

@@ -11,6 +11,9 @@
 
 namespace pages {
 
+// The picture box at the top right of the contracts, in millimetres.
+inline const QRectF kPictureBox(157, 10, 43, 32);
+
 // Places texts at millimetre positions on the page.
 class Canvas {
 public:
@@ -79,8 +82,14 @@ public:
     void picture(const QRectF& mm, const QImage& image)
     {
         const QRectF r(mm.x() * k_, mm.y() * k_, mm.width() * k_, mm.height() * k_);
-        if (!image.isNull())
-            p_.drawImage(r, image);
+        if (!image.isNull()) {
+            // Embedded at about 300 dpi: a camera photo shrinks to the box.
+            const QSize dots(qRound(mm.width() * 300 / 25.4), qRound(mm.height() * 300 / 25.4));
+            if (image.width() > dots.width() * 5 / 4 || image.height() > dots.height() * 5 / 4)
+                p_.drawImage(r, image.scaled(dots, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            else
+                p_.drawImage(r, image);
+        }
         p_.setPen(QPen(Qt::black, 0.3 * k_));
         p_.setBrush(Qt::NoBrush);
         p_.drawRect(r);
@@ -99,7 +108,7 @@ inline void frame(Canvas& c, const CompanyTexts& company, const QString& title, 
     c.text(10, 22, company.fullName, c.font(22, true));
     c.text(10, 30, company.credit, c.font(8));
     if (pictureBox)
-        c.picture(QRectF(157, 10, 43, 32), picture);
+        c.picture(kPictureBox, picture);
     c.centred(52, title, c.font(18, true));
     c.rule(272, 10, 200, 0.2);
     c.text(10, 278, smallPrint, c.font(8));

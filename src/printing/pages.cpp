@@ -6,6 +6,11 @@
 
 namespace pages {
 
+QSize photoBoxPixels()
+{
+    return QSize(qRound(kPictureBox.width() * 300 / 25.4), qRound(kPictureBox.height() * 300 / 25.4));
+}
+
 CompanyTexts CompanyTexts::from(const store::Settings& s)
 {
     CompanyTexts c;

@@ -29,8 +29,13 @@ struct ConsignmentContract {
     QString method = QStringLiteral("X"); // "(1)" ... "(4)", or "X" when none
     QString share2, share3;
     QString date;         // "yyyy-mm-dd"
-    QImage photo;
+    QImage photo;         // decode it at photoBoxPixels(): a larger one is scaled down
 };
+
+// The picture box of the contracts (43 x 32 mm) in pixels at print
+// resolution, about 300 dpi: photos are embedded at this size, not at the
+// camera's.
+QSize photoBoxPixels();
 
 // Draws page 1 at dotsPerMm on an A4 page whose origin is the paper's corner.
 void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyTexts& company,

@@ -1,5 +1,6 @@
 #include "database.h"
 #include "schema.h"
+#include "statementlog.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,31 @@ int waitForLock(void* arg, int count)
         return 0;
     sqlite3_sleep(10);
     return 1;
+}
+
+// New databases use 4 KB cipher pages; databases made with 1 KB pages
+// (the format's old default) keep opening. The page cache keeps the indexes
+// warm while photos pass through it.
+constexpr int kPageSize = 4096;
+constexpr int kLegacyPageSize = 1024;
+constexpr const char* kCacheSize = "PRAGMA cache_size = -65536"; // 64 MB
+
+// Opens the file with its key and cipher page size; nothing is read yet.
+int openKeyed(const QByteArray& file, const QByteArray& key, int flags, int pageSize, sqlite3** out)
+{
+    int rc = sqlite3_open_v2(file.constData(), out, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(*out, key.constData(), int(key.size()));
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(*out, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(pageSize)).constData(),
+                          nullptr, nullptr, nullptr);
+    return rc;
+}
+
+// The first page decrypts with this key and page size.
+bool readable(sqlite3* db)
+{
+    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace
@@ -207,19 +233,22 @@ Status Database::openRaw(const QString& path, const QString& key, int flags)
     close();
     sqlite3* db = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    const QByteArray k = key.toUtf8();
+    int rc = openKeyed(file, k, flags, kPageSize, &db);
     if (rc != SQLITE_OK) {
         const QString text = describe(db, rc);
         sqlite3_close_v2(db);
         return Status::failure(QStringLiteral("无法打开数据库文件 %1：%2").arg(path, text));
     }
-    const QByteArray k = key.toUtf8();
-    rc = sqlite3_key(db, k.constData(), int(k.size()));
-    if (rc != SQLITE_OK) {
-        const QString text = describe(db, rc);
-        sqlite3_close_v2(db);
-        return Status::failure(text);
+    if (!(flags & SQLITE_OPEN_CREATE) && !readable(db)) {
+        // An older database with 1 KB pages. A wrong key or a damaged file
+        // fails with both sizes and is reported at the caller's first read.
+        sqlite3* legacy = nullptr;
+        if (openKeyed(file, k, flags, kLegacyPageSize, &legacy) == SQLITE_OK && readable(legacy))
+            std::swap(db, legacy);
+        sqlite3_close_v2(legacy);
     }
+    sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr); // reads the schema: after the page size is known
     db_ = db;
     path_ = path;
     sqlite3_busy_handler(db_, waitForLock, &check_);
@@ -310,6 +339,7 @@ Status Database::prepare(const QString& sql, const QVariantList& params, sqlite3
 {
     if (!db_)
         return Status::failure(QStringLiteral("数据库未打开"));
+    observeStatement(sql, params);
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), stmt, nullptr);
     if (rc != SQLITE_OK)

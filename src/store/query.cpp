@@ -1,11 +1,58 @@
 #include "query.h"
 #include "conventions.h"
+#include "schema.h"
+#include "statementlog.h"
 
 #include <sqlite3.h>
 
 namespace store {
 
 namespace {
+
+// A blob cell of a result: held as its size, read on demand.
+struct LazyBlob {
+    qint64 size = 0;
+};
+
+} // namespace
+} // namespace store
+
+Q_DECLARE_METATYPE(store::LazyBlob)
+
+namespace store {
+
+namespace {
+
+bool isLazy(const QVariant& v) { return v.userType() == qMetaTypeId<LazyBlob>(); }
+QVariant lazy(qint64 size) { return QVariant::fromValue(LazyBlob{size}); }
+
+// The columns of a table of ours, empty for any other table.
+QStringList tableColumns(const QString& table)
+{
+    for (const schema::Table& t : schema::tables())
+        if (t.name == table)
+            return t.columns;
+    return {};
+}
+
+// Reads every column of one stepped row into values: text, null or, for a
+// blob (or a column selected as a blob's length), a marker.
+void readRow(sqlite3_stmt* st, const QList<int>& columns, const QList<bool>& lengthOnly, QVariantList* values)
+{
+    for (int k = 0; k < columns.size(); ++k) {
+        const int i = columns[k];
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: *values << QVariant(); break;
+        case SQLITE_BLOB: *values << lazy(sqlite3_column_bytes(st, i)); break;
+        default:
+            if (lengthOnly[k])
+                *values << lazy(sqlite3_column_int64(st, i));
+            else
+                *values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                             sqlite3_column_bytes(st, i));
+        }
+    }
+}
 
 QString quoted(const QString& name)
 {
@@ -20,9 +67,16 @@ const QString rowIdColumn = QStringLiteral("__rowid");
 
 QString Select::sql(bool editable, QVariantList* params) const
 {
+    // Photos of an editable result are read by row id when shown, so the
+    // select carries only their length (which reads no photo pages).
+    const QStringList known = editable ? tableColumns(table) : QStringList();
     QStringList cols;
-    for (const QString& c : columns)
-        cols << quoted(c);
+    for (const QString& c : columns.isEmpty() ? known : columns) {
+        if (known.contains(c) && schema::isPhotoColumn(table, c))
+            cols << QStringLiteral("length(%1) AS %1").arg(quoted(c));
+        else
+            cols << quoted(c);
+    }
     QString text = QStringLiteral("SELECT ") + (cols.isEmpty() ? QStringLiteral("*") : cols.join(QStringLiteral(", ")));
     if (editable)
         text += QStringLiteral(", _rowid_ AS ") + rowIdColumn;
@@ -101,6 +155,7 @@ void Query::close()
     index_.clear();
     rows_.clear();
     rowIds_.clear();
+    dropHeldBlobs();
     pos_ = 0;
     mode_ = Browse;
     assigned_.clear();
@@ -139,9 +194,11 @@ Status Query::fetch()
     index_.clear();
     rows_.clear();
     rowIds_.clear();
+    dropHeldBlobs();
     pos_ = 0;
     if (!db_ || !db_->isOpen())
         return Status::failure(QStringLiteral("数据库未打开"));
+    observeStatement(sql_, params_);
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql_.toUtf8();
     int rc = sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr);
@@ -154,6 +211,8 @@ Status Query::fetch()
 
     const int n = sqlite3_column_count(st);
     int rowIdAt = -1;
+    QList<int> shown;
+    QList<bool> lengthOnly;
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
         if (editable_ && name == rowIdColumn) {
@@ -162,25 +221,15 @@ Status Query::fetch()
         }
         index_.insert(name, int(columns_.size()));
         columns_ << name;
+        shown << i;
+        lengthOnly << (editable_ && schema::isPhotoColumn(table_, name) && tableColumns(table_).contains(name));
     }
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(columns_.size());
-        for (int i = 0; i < n; ++i) {
-            if (i == rowIdAt) {
-                rowIds_ << sqlite3_column_int64(st, i);
-                continue;
-            }
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_NULL: row << QVariant(); break;
-            case SQLITE_BLOB:
-                row << QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-                break;
-            default:
-                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                         sqlite3_column_bytes(st, i));
-            }
-        }
+        readRow(st, shown, lengthOnly, &row);
+        if (rowIdAt >= 0)
+            rowIds_ << sqlite3_column_int64(st, rowIdAt);
         rows_ << row;
     }
     Status s;
@@ -196,10 +245,83 @@ Status Query::fetch()
     return s;
 }
 
+QVariant Query::loadBlob(int column) const
+{
+    if (heldRow_ != pos_) {
+        dropHeldBlobs();
+        heldRow_ = pos_;
+    }
+    if (const auto it = held_.constFind(column); it != held_.constEnd())
+        return *it;
+    if (!db_ || !db_->isOpen())
+        return {};
+    QVariantList params;
+    QString sql;
+    int skip = 0;
+    const bool byRowId = editable_ && pos_ < rowIds_.size();
+    if (byRowId) {
+        // By row id from the table of the result.
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ?").arg(quoted(columns_[column]), quoted(table_));
+        params << rowIds_[pos_];
+    } else {
+        // Any other statement runs again up to the current row.
+        sql = sql_;
+        params = params_;
+        skip = pos_;
+    }
+    observeStatement(sql, params);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    QVariant out;
+    if (sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(st, i + 1, params[i]);
+        int rc = SQLITE_ROW;
+        for (int i = 0; i <= skip && (rc = sqlite3_step(st)) == SQLITE_ROW; ++i) {}
+        if (rc == SQLITE_ROW) {
+            // A re-run statement yields the result's columns (and perhaps
+            // the row id): find the column by name.
+            int at = 0;
+            if (!byRowId)
+                for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+                    if (QString::fromUtf8(sqlite3_column_name(st, i)) == columns_[column])
+                        at = i;
+            switch (sqlite3_column_type(st, at)) {
+            case SQLITE_NULL: break;
+            case SQLITE_BLOB:
+                out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, at)), sqlite3_column_bytes(st, at));
+                break;
+            default:
+                out = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, at)), sqlite3_column_bytes(st, at));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    if (out.isValid())
+        held_.insert(column, out.toByteArray());
+    return out;
+}
+
+void Query::dropHeldBlobs() const
+{
+    held_.clear();
+    heldRow_ = -1;
+}
+
+int Query::heldBlobCount() const
+{
+    int n = int(held_.size());
+    for (const QVariantList& row : rows_)
+        for (const QVariant& v : row)
+            n += v.typeId() == QMetaType::QByteArray;
+    return n;
+}
+
 void Query::setPos(int pos)
 {
     if (pos == pos_)
         return;
+    dropHeldBlobs();
     pos_ = pos;
     emit rowChanged();
 }
@@ -216,7 +338,8 @@ QVariant Query::value(const QString& column) const
     const auto it = index_.constFind(column);
     if (it == index_.constEnd() || eof())
         return {};
-    return rows_[pos_][*it];
+    const QVariant& v = rows_[pos_][*it];
+    return isLazy(v) ? loadBlob(*it) : v;
 }
 
 QString Query::text(const QString& column) const
@@ -227,7 +350,11 @@ QString Query::text(const QString& column) const
     return v.toString();
 }
 
-bool Query::isNull(const QString& column) const { return value(column).isNull(); }
+bool Query::isNull(const QString& column) const
+{
+    const auto it = index_.constFind(column);
+    return it == index_.constEnd() || eof() || rows_[pos_][*it].isNull();
+}
 
 QByteArray Query::blob(const QString& column) const
 {
@@ -240,7 +367,7 @@ QStringList Query::firstColumn() const
     QStringList out;
     out.reserve(rows_.size());
     for (const QVariantList& row : rows_)
-        out << (row.isEmpty() ? QString() : row.first().toString());
+        out << (row.isEmpty() || isLazy(row.first()) ? QString() : row.first().toString());
     return out;
 }
 
@@ -315,9 +442,11 @@ Status Query::post()
             QVariantList row(columns_.size());
             for (const auto& a : assigned_)
                 if (index_.contains(a.first))
-                    row[index_[a.first]] = a.second;
+                    row[index_[a.first]] = a.second.typeId() == QMetaType::QByteArray
+                                               ? lazy(a.second.toByteArray().size()) : a.second;
             rows_ << row;
             rowIds_ << sqlite3_last_insert_rowid(db_->handle());
+            dropHeldBlobs();
             pos_ = rowCount() - 1;
         }
     } else {
@@ -329,10 +458,13 @@ Status Query::post()
             s = db_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?")
                               .arg(quoted(writeTable_), sets.join(QStringLiteral(", "))),
                           values);
-            if (s)
+            if (s) {
                 for (const auto& a : assigned_)
                     if (index_.contains(a.first))
-                        rows_[pos_][index_[a.first]] = a.second;
+                        rows_[pos_][index_[a.first]] = a.second.typeId() == QMetaType::QByteArray
+                                                           ? lazy(a.second.toByteArray().size()) : a.second;
+                dropHeldBlobs();
+            }
         }
     }
     if (s) {

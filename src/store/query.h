@@ -1,5 +1,6 @@
-// Query objects: a statement, its materialised result, a cursor over it,
-// and row writes (append or edit, assign, post).
+// Query objects: a statement, its result, a cursor over it, and row writes
+// (append or edit, assign, post). A result keeps its text columns and row
+// ids; blob columns (photos) are read on demand for the current row only.
 #pragma once
 
 #include "database.h"
@@ -36,7 +37,8 @@ struct Select {
     Select& later(const QString& column, const QVariant& moment) { where.append({Condition::Later, column, moment}); return *this; }
 
     // Statement text and its parameters. With editable, the row id rides
-    // along as a hidden last column so a row can be edited and posted.
+    // along as a hidden last column so a row can be edited and posted, and
+    // photo columns are selected as their length only (read on demand).
     QString sql(bool editable, QVariantList* params) const;
 };
 
@@ -72,11 +74,15 @@ public:
 
     QStringList columnNames() const;
     bool hasColumn(const QString& column) const { return index_.contains(column); }
-    // Current row; null reads as empty text.
+    // Current row; null reads as empty text. Blob columns are read from the
+    // database when first asked for on the current row.
     QString text(const QString& column) const;
     bool isNull(const QString& column) const;
     QByteArray blob(const QString& column) const;
     QVariant value(const QString& column) const;
+    // Blob values the query holds in memory (those of the current row that
+    // have been read).
+    int heldBlobCount() const;
     // The first column of every row, for filling a list.
     QStringList firstColumn() const;
 
@@ -103,6 +109,9 @@ private:
     enum Mode { Browse, Inserting, Editing };
     Status fetch();
     void setPos(int pos);
+    // The blob of a cell held as a marker, read for the current row.
+    QVariant loadBlob(int column) const;
+    void dropHeldBlobs() const;
 
     Database* db_ = nullptr;
     QString sql_;
@@ -115,6 +124,9 @@ private:
     QList<QVariantList> rows_;
     QList<qint64> rowIds_;
     int pos_ = 0;
+    // Blobs of the current row read so far, by column.
+    mutable QHash<int, QByteArray> held_;
+    mutable int heldRow_ = -1;
 
     Mode mode_ = Browse;
     QString writeTable_;

@@ -13,10 +13,10 @@
 
 namespace {
 
-QByteArray bigJpeg(int w, int h)
+QByteArray bigJpeg(int w, int h, QColor color = QColor(30, 120, 200))
 {
     QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor(30, 120, 200));
+    img.fill(color);
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
@@ -67,6 +67,7 @@ private slots:
     void cleanup() { f.reset(); }
 
     void scaledDecodeAndEncode();
+    void cameraPhotoDecodesInTheBackground();
     void importKeepsBytesAndSetsMarker_data();
     void importKeepsBytesAndSetsMarker();
     void nonJpegIsRefused();
@@ -108,6 +109,28 @@ void TestPhotos::scaledDecodeAndEncode()
     QVERIFY(photos::isJpeg(s.jpegBytes()));
     QVERIFY(s.setBytes(bytes));
     QCOMPARE(s.jpegBytes(), bytes);
+}
+
+void TestPhotos::cameraPhotoDecodesInTheBackground()
+{
+    PhotoSlot s(QStringLiteral("x"), QString());
+    s.resize(160, 120);
+    auto centre = [&s] { return s.grab().toImage().pixelColor(80, 60); };
+    const QByteArray red = bigJpeg(2592, 1944, Qt::red);
+    QVERIFY(s.setBytes(red));
+    QCOMPARE(s.jpegBytes(), red);
+    QTRY_VERIFY(!s.decoding());
+    QVERIFY(centre().red() > 200 && centre().blue() < 50);
+
+    // A picture set while an older decode is under way is not overwritten
+    // when that decode comes back; broken bytes leave the slot as it was.
+    QVERIFY(s.setBytes(bigJpeg(2592, 1944, Qt::green)));
+    QVERIFY(s.setBytes(bigJpeg(320, 240, Qt::blue)));
+    QVERIFY(!s.setBytes(QByteArray("\xFF\xD8\xFF broken")));
+    QTest::qWait(300);
+    QVERIFY(!s.decoding());
+    QVERIFY(centre().blue() > 200 && centre().green() < 50);
+    QCOMPARE(s.jpegBytes(), bigJpeg(320, 240, Qt::blue));
 }
 
 void TestPhotos::importKeepsBytesAndSetsMarker_data()

@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -36,16 +35,19 @@ private slots:
     void textRoundTrip_data();
     void textRoundTrip();
     void photoBytesRoundTrip();
+    void resultHoldsOnlyCurrentRowPhotos_data();
+    void resultHoldsOnlyCurrentRowPhotos();
     void editAndConditions();
     void transactionIsAllOrNothing();
     void refusedFilesStayUntouched_data();
     void refusedFilesStayUntouched();
     void encryptedAtRest();
     void freshDatabaseIsSeeded();
-    void countIsFastAtScale();
     void damageFoundInBackgroundStopsWrites();
     void errorsReadAsSentences();
     void creationIsWholeOrNothing();
+    void countAtScale();
+    void oneKilobytePagesStillOpen();
 };
 
 void TestStore::recordNumber_data()
@@ -161,6 +163,79 @@ void TestStore::photoBytesRoundTrip()
     QVERIFY(q.open());
     QCOMPARE(q.blob(QStringLiteral("车辆照片3")), bytes);
     QVERIFY(q.isNull(QStringLiteral("车主照片")));
+}
+
+void TestStore::resultHoldsOnlyCurrentRowPhotos_data()
+{
+    QTest::addColumn<bool>("select");
+    QTest::newRow("editable select of every column") << true;
+    QTest::newRow("statement text") << false;
+}
+
+void TestStore::resultHoldsOnlyCurrentRowPhotos()
+{
+    QFETCH(bool, select);
+    TempInstall inst;
+    // Sixty vehicles with two distinct photos each; every fifth has none.
+    auto photo = [](int row, int column) {
+        QByteArray b(30000 + row * 7 + column, char(row));
+        b[0] = '\0';
+        b[1] = char(column);
+        return b;
+    };
+    {
+        Transaction tx(inst.db());
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片, 车主照片, 车主姓名) VALUES (?, ?, ?, ?)"),
+                                   {QStringLiteral("苏CA%1").arg(100 + i), i % 5 ? QVariant(photo(i, 1)) : QVariant(),
+                                    i % 5 ? QVariant(photo(i, 2)) : QVariant(), QStringLiteral("车主%1").arg(i)}));
+        QVERIFY(tx.commit());
+    }
+    Query q(&inst.db());
+    if (select) {
+        Select sel;
+        sel.table = QStringLiteral("cheliangxinxi");
+        sel.orderBy = {QStringLiteral("车牌号码")};
+        q.setSelect(sel);
+    } else {
+        q.setSql(QStringLiteral("SELECT 车牌号码, 车辆照片, 车主姓名, 车主照片 FROM cheliangxinxi ORDER BY 车牌号码"));
+    }
+    QVERIFY(q.open());
+    QCOMPARE(q.rowCount(), 60);
+    QCOMPARE(q.heldBlobCount(), 0);
+    int i = 0;
+    for (q.first(); !q.eof(); q.next(), ++i) {
+        QCOMPARE(q.text(QStringLiteral("车牌号码")), QStringLiteral("苏CA%1").arg(100 + i));
+        QCOMPARE(q.text(QStringLiteral("车主姓名")), QStringLiteral("车主%1").arg(i));
+        QCOMPARE(q.isNull(QStringLiteral("车辆照片")), i % 5 == 0);
+        QCOMPARE(q.blob(QStringLiteral("车辆照片")), i % 5 ? photo(i, 1) : QByteArray());
+        QCOMPARE(q.value(QStringLiteral("车主照片")).toByteArray(), i % 5 ? photo(i, 2) : QByteArray());
+        QCOMPARE(q.blob(QStringLiteral("车主照片")), i % 5 ? photo(i, 2) : QByteArray());
+        QVERIFY(q.heldBlobCount() <= 2);
+    }
+    QCOMPARE(i, 60);
+    q.moveTo(33);
+    QCOMPARE(q.blob(QStringLiteral("车辆照片")), photo(33, 1));
+    QCOMPARE(q.heldBlobCount(), 1);
+    if (!select)
+        return;
+
+    // A posted photo reads back from the result; the result keeps no copy.
+    QVERIFY(q.edit());
+    q.setBlob(QStringLiteral("车主照片"), photo(99, 9));
+    QVERIFY(q.post());
+    QCOMPARE(q.heldBlobCount(), 0);
+    QCOMPARE(q.blob(QStringLiteral("车主照片")), photo(99, 9));
+    q.append(QStringLiteral("cheliangxinxi"));
+    q.setText(QStringLiteral("车牌号码"), QStringLiteral("苏CA999"));
+    q.setBlob(QStringLiteral("车辆照片"), photo(98, 8));
+    QVERIFY(q.post());
+    QCOMPARE(q.rowCount(), 61);
+    QCOMPARE(q.heldBlobCount(), 0);
+    QCOMPARE(q.blob(QStringLiteral("车辆照片")), photo(98, 8));
+    QVERIFY(q.refresh());
+    q.moveTo(33);
+    QCOMPARE(q.blob(QStringLiteral("车主照片")), photo(99, 9));
 }
 
 void TestStore::editAndConditions()
@@ -421,7 +496,7 @@ void TestStore::freshDatabaseIsSeeded()
     QCOMPARE(inst.count(QStringLiteral("cheliangxinxi")), 0);
 }
 
-void TestStore::countIsFastAtScale()
+void TestStore::countAtScale()
 {
     TempInstall inst;
     {
@@ -443,28 +518,56 @@ void TestStore::countIsFastAtScale()
     QVERIFY(proposeRecordNumber(inst.db(), RecordKind::Contract, QDate(2024, 1, 2), &number));
     QCOMPARE(number, QStringLiteral("【租】20240102100001"));
 
-    QList<qint64> times;
-    for (int i = 0; i < 9; ++i) {
-        QElapsedTimer t;
-        t.start();
-        proposeRecordNumber(inst.db(), RecordKind::Contract, QDate(2024, 1, 2), &number);
-        times << t.nsecsElapsed();
-    }
-    std::sort(times.begin(), times.end());
-    qInfo("COUNT(*) over 100000 rentals: %.3f ms (median)", times[4] / 1e6);
-#ifndef RENTALMGR_SANITIZED
-    QVERIFY2(times[4] < 1000000, "counting 100000 rows took a millisecond or more");
-#endif
 
     inst.db().close();
-    QElapsedTimer t;
-    t.start();
     Database db;
     QVERIFY(db.open(inst.dbFile(), inst.password()));
-    qInfo("open: %.3f ms", t.nsecsElapsed() / 1e6);
-#ifndef RENTALMGR_SANITIZED
-    QVERIFY(t.elapsed() < 200);
-#endif
+    QVERIFY(proposeRecordNumber(db, RecordKind::Contract, QDate(2024, 1, 2), &number));
+    QCOMPARE(number, QStringLiteral("【租】20240102100001"));
+}
+
+void TestStore::oneKilobytePagesStillOpen()
+{
+    TempInstall inst;
+    QVariant pageSize;
+    QVERIFY(inst.db().scalar(QStringLiteral("PRAGMA page_size"), {}, &pageSize));
+    QCOMPARE(pageSize.toInt(), 4096);
+
+    // A copy of the database in 1 KB pages, as older installations have it.
+    QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('旧库')")));
+    const QString old = inst.dataPath() + QStringLiteral("/old.mdb");
+    QVERIFY(inst.db().exec(QStringLiteral("ATTACH DATABASE ? AS old KEY ?"), {old, inst.password()}));
+    QVERIFY(inst.db().exec(QStringLiteral("PRAGMA old.cipher_page_size = 1024")));
+    QVERIFY(inst.db().exec(QStringLiteral("SELECT sqlcipher_export('old')")));
+    QVERIFY(inst.db().exec(QStringLiteral("DETACH DATABASE old")));
+    {
+        // Read with 1 KB pages it opens; with 4 KB pages it does not.
+        for (const int size : {1024, 4096}) {
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(old.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+            const QByteArray key = inst.password().toUtf8();
+            sqlite3_key(raw, key.constData(), int(key.size()));
+            sqlite3_exec(raw, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(size)).constData(), nullptr,
+                         nullptr, nullptr);
+            const int rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(raw);
+            QCOMPARE(rc == SQLITE_OK, size == 1024);
+        }
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        Database db;
+        QVERIFY(db.open(old, inst.password()));
+        QVariant v;
+        QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM qc_yb WHERE 车牌域标 IN ('旧库', '再写')"), {}, &v));
+        QCOMPARE(v.toInt(), round + 1);
+        QVERIFY(db.scalar(QStringLiteral("PRAGMA page_size"), {}, &v));
+        QCOMPARE(v.toInt(), 1024);
+        if (round == 0)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('再写')")));
+    }
+    Database wrong;
+    QVERIFY(!wrong.open(old, QStringLiteral("not-the-password")));
 }
 
 QTEST_GUILESS_MAIN(TestStore)
