@@ -50,7 +50,11 @@ bool importFile(PhotoSlot* slot, Dialogs* dialogs)
         return false;
     }
     QString error;
-    if (!slot->setBytes(f.readAll(), &error)) {
+    const QByteArray bytes = f.readAll();
+    // A file brought in by the operator is decoded once in full (at the
+    // smallest scale) so that a damaged picture never reaches a row; stored
+    // photos are shown without this check.
+    if (photos::decodeJpeg(bytes, QSize(1, 1), &error).isNull() || !slot->setBytes(bytes, &error)) {
         dialogs->message(kTitle, QStringLiteral("所选文件不是可用的JPG图片：%1").arg(QDir::toNativeSeparators(file)));
         return false;
     }

@@ -151,7 +151,7 @@ void Database::startFullCheck(const QString& key)
     check_ = std::make_shared<FullCheck>();
     const QByteArray file = QFileInfo(path_).absoluteFilePath().toUtf8();
     const QByteArray k = key.toUtf8();
-    checker_ = std::thread([state = check_, file, k] {
+    checker_ = std::thread([state = check_, file, k, pageSize = pageSize_] {
         // Start-up goes first: the check waits until the desk is up.
         for (int i = 0; i < 100 && !state->stop; ++i)
             sqlite3_sleep(20);
@@ -160,8 +160,8 @@ void Database::startFullCheck(const QString& key)
             sqlite3* c = nullptr;
             bool damaged = false;
             bool finished = false;
-            if (sqlite3_open_v2(file.constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-                && sqlite3_key(c, k.constData(), int(k.size())) == SQLITE_OK) {
+            // Same key and page size as the desk's connection.
+            if (openKeyed(file, k, SQLITE_OPEN_READONLY, pageSize, &c) == SQLITE_OK) {
                 state->connection = c;
                 if (!state->stop && !state->yield) {
                     sqlite3_stmt* st = nullptr;
@@ -234,6 +234,7 @@ Status Database::openRaw(const QString& path, const QString& key, int flags)
     sqlite3* db = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
     const QByteArray k = key.toUtf8();
+    int pageSize = kPageSize;
     int rc = openKeyed(file, k, flags, kPageSize, &db);
     if (rc != SQLITE_OK) {
         const QString text = describe(db, rc);
@@ -244,13 +245,16 @@ Status Database::openRaw(const QString& path, const QString& key, int flags)
         // An older database with 1 KB pages. A wrong key or a damaged file
         // fails with both sizes and is reported at the caller's first read.
         sqlite3* legacy = nullptr;
-        if (openKeyed(file, k, flags, kLegacyPageSize, &legacy) == SQLITE_OK && readable(legacy))
+        if (openKeyed(file, k, flags, kLegacyPageSize, &legacy) == SQLITE_OK && readable(legacy)) {
             std::swap(db, legacy);
+            pageSize = kLegacyPageSize;
+        }
         sqlite3_close_v2(legacy);
     }
     sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr); // reads the schema: after the page size is known
     db_ = db;
     path_ = path;
+    pageSize_ = pageSize;
     sqlite3_busy_handler(db_, waitForLock, &check_);
     return {};
 }

@@ -77,6 +77,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     int depth_ = 0;
+    int pageSize_ = 4096;  // the cipher page size the file was opened with
     std::shared_ptr<FullCheck> check_;
     std::thread checker_;
 };

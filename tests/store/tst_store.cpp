@@ -536,7 +536,10 @@ void TestStore::oneKilobytePagesStillOpen()
     // A copy of the database in 1 KB pages, as older installations have it.
     QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('旧库')")));
     const QString old = inst.dataPath() + QStringLiteral("/old.mdb");
-    QVERIFY(inst.db().exec(QStringLiteral("ATTACH DATABASE ? AS old KEY ?"), {old, inst.password()}));
+    // The connection does not create files: the copy starts as an empty file.
+    QFile(old).open(QIODevice::WriteOnly);
+    const store::Status attached = inst.db().exec(QStringLiteral("ATTACH DATABASE ? AS old KEY ?"), {old, inst.password()});
+    QVERIFY2(attached, qPrintable(attached.error()));
     QVERIFY(inst.db().exec(QStringLiteral("PRAGMA old.cipher_page_size = 1024")));
     QVERIFY(inst.db().exec(QStringLiteral("SELECT sqlcipher_export('old')")));
     QVERIFY(inst.db().exec(QStringLiteral("DETACH DATABASE old")));
