@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -153,7 +154,14 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
                               this);
     video_->setDesks(panels_[0], panels_[1]);
     nav_->groupWidget(VideoGroup)->layout()->addWidget(video_->preview());
-    video_->viewer()->attach(panels_[4]);
+    // The snapshot viewer takes the place of the query result and gives it back.
+    ArchiveViewer* viewer = video_->viewer();
+    if (auto* queryDesk = qobject_cast<QueryDesk*>(panels_[4])) {
+        queryDesk->placeSnapshotViewer(viewer->choice(), viewer);
+        connect(viewer, &ArchiveViewer::archiveChosen, queryDesk, &QueryDesk::showSnapshotViewer);
+        connect(queryDesk, &QueryDesk::snapshotViewerHidden, viewer, &ArchiveViewer::hideViewer);
+    }
+    viewer->attach(panels_[4]);
     connect(video_, &VideoMonitor::captionChanged, this,
             [this](const QString& text) { nav_->groupWidget(VideoGroup)->findChild<QToolButton*>()->setText(text); });
     connect(video_, &VideoMonitor::headerBorrowed, this, [this](const QString& text) {
@@ -505,6 +513,7 @@ bool MainWindow::startUp()
     for (DeskPanel* p : panels_)
         p->clearHiddenFields();
     setUpBackups(data);
+    watchForDamage();
 
     media_->showLastPicture();
     setStatusText(2, QString());
@@ -536,6 +545,7 @@ void MainWindow::setUpBackups(const QString& data)
         [this, live = db_.path()] {
             if (!db_.open(live, settings_.databasePassword()))
                 return false;
+            watchForDamage();
             alarms_->RebuildAlarms();
             setHeader(QStringLiteral("租车业务"));
             return true;
@@ -545,6 +555,32 @@ void MainWindow::setUpBackups(const QString& data)
     connect(action("restore"), &QAction::triggered, backups_, &BackupCommands::restore);
     // The day's copy is made once the window is up.
     QTimer::singleShot(0, backups_, &BackupCommands::dailyBackup);
+}
+
+void MainWindow::watchForDamage()
+{
+    if (!damageWatch_) {
+        damageWatch_ = new QTimer(this);
+        damageWatch_->setObjectName(QStringLiteral("damageWatch"));
+        damageWatch_->setInterval(500);
+        connect(damageWatch_, &QTimer::timeout, this, &MainWindow::damageWatchTick);
+    }
+    damageWatch_->start();
+}
+
+void MainWindow::damageWatchTick()
+{
+    if (shutDown_ || !db_.isOpen()) {
+        damageWatch_->stop();
+        return;
+    }
+    // Told when the window is in use, not behind the lock.
+    if (!db_.damageCheckDone() || !trayLock_->unlocked())
+        return;
+    damageWatch_->stop();
+    if (db_.damaged())
+        s_.dialogs->message(kTitle, QStringLiteral("后台检查发现数据库文件已损坏！\n为保护已有数据，系统从现在起不再保存任何修改。\n"
+                                                   "请立即与管理员联系，用备份恢复数据库文件。    "));
 }
 
 void MainWindow::N20Click()
@@ -783,7 +819,12 @@ void MainWindow::keyPressed(int key)
 
 void MainWindow::showHelp()
 {
-    s_.shell->open(QDir::current().absoluteFilePath(QStringLiteral("help.htm")));
+    // The working folder's help first; a program started from the desktop
+    // menu runs elsewhere and gets the one of its own folder.
+    const QString here = installation::findFile(QDir::currentPath(), QStringLiteral("help.htm"));
+    s_.shell->open(QFileInfo::exists(here) ? QFileInfo(here).absoluteFilePath()
+                                           : QFileInfo(installation::findFile(root_, QStringLiteral("help.htm")))
+                                                 .absoluteFilePath());
 }
 
 void MainWindow::showAbout() { about_->exec(); }

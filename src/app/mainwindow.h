@@ -116,6 +116,10 @@ private:
     void wireAlarms();
     void setHeader(const QString& text);
     void setUpBackups(const QString& dataFolder);
+    // Follows the database's background damage check and tells the
+    // operator once when it finds the file damaged.
+    void watchForDamage();
+    void damageWatchTick();
     void borrowHeader(const QString& text);
     void setStatusText(int pane, const QString& text);
     void setStatusWidths(int first, int second);
@@ -145,6 +149,7 @@ private:
     QTimer* timer2_ = nullptr;
     QTimer* timer3_ = nullptr;
     QTimer* timerIco_ = nullptr;
+    QTimer* damageWatch_ = nullptr;
     QList<QTimer*> timers_;
 
     QMenu* trayMenu_ = nullptr;

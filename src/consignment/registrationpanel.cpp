@@ -1038,7 +1038,8 @@ void RegistrationPanel::Button5Click()
                                 if (page.photo.isNull())
                                     page.photo = vehiclePhotos_.first()->fullImage(pages::photoBoxPixels());
                                 pages::drawConsignmentContract(painter, dotsPerMm, company, page);
-                            });
+                            },
+                            page.number + QStringLiteral("_车辆代存代租合同书"));
 }
 
 bool RegistrationPanel::print()

@@ -1,6 +1,7 @@
 #include "querydesk.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "pageprinter.h"
 #include "panelreset.h"
 #include "photocommands.h"
 #include "photoslot.h"
@@ -10,6 +11,7 @@
 #include "standingqueries.h"
 #include "workbookexport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -19,6 +21,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,6 +68,7 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     // The choice groups.
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
+    choiceRow_ = top;
     choices_ << choiceGroup("RadioGroup2", QStringLiteral("状态查询"),
                             {QStringLiteral("当前待租"), QStringLiteral("当前正租"), QStringLiteral("当前应归")}, this)
              << choiceGroup("RadioGroup3", QStringLiteral("车辆查询"),
@@ -84,6 +88,18 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     twoColumns(exchange_);
     top->addWidget(period_, 0, Qt::AlignTop);
     top->addWidget(exchange_, 0, Qt::AlignTop);
+    // The printed pages of the current row's record, from the grid's menu
+    // or the button.
+    archiveAction_ = new QAction(QStringLiteral("打开合同存档"), this);
+    archiveAction_->setObjectName(QStringLiteral("actionContractArchive"));
+    archiveAction_->setToolTip(QStringLiteral("打开当前记录最近打印的合同或报告存档"));
+    archiveAction_->setEnabled(false);
+    connect(archiveAction_, &QAction::triggered, this, &QueryDesk::OpenContractArchive);
+    auto* archiveButton = new QToolButton(this);
+    archiveButton->setObjectName(QStringLiteral("ButtonContractArchive"));
+    archiveButton->setDefaultAction(archiveAction_);
+    archiveButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    top->addWidget(archiveButton, 0, Qt::AlignBottom);
     top->addStretch(1);
     v->addLayout(top);
 
@@ -117,10 +133,13 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     grid_->verticalHeader()->hide();
+    grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    grid_->addAction(archiveAction_);
     rl->addWidget(grid_, 1);
     snapshotHost_ = new QWidget(results);
     snapshotHost_->setObjectName(QStringLiteral("snapshotHost"));
     snapshotHost_->hide();
+    (new QVBoxLayout(snapshotHost_))->setContentsMargins(0, 0, 0, 0);
     rl->addWidget(snapshotHost_, 1);
     v->addWidget(results, 1);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -200,6 +219,7 @@ void QueryDesk::prepare()
     period_->setEnabled(false);
     exchange_->setEnabled(false);
     snapshotHost_->hide();
+    grid_->show();
     clearHiddenFields();
     showPlaceholders();
 }
@@ -241,6 +261,7 @@ void QueryDesk::clearExportParts()
 void QueryDesk::closeResult()
 {
     model_->close();
+    archiveAction_->setEnabled(false);
     emit statusTextRequested(3, QString());
 }
 
@@ -271,6 +292,7 @@ void QueryDesk::chooseQuery(int group)
     if (item < 0)
         return;
     snapshotHost_->hide();
+    grid_->show();
     emit snapshotViewerHidden();
     closeResult();
     clearExportParts();
@@ -329,6 +351,7 @@ void QueryDesk::ADOQuery_lcAfterScroll()
 {
     setRenterNumber(QString());
     setPlate(QString());
+    archiveAction_->setEnabled(!recordNumber().isEmpty());
     const int row = currentRow();
     if (row < 0 || !model_->isOpen())
         return;
@@ -434,6 +457,31 @@ void QueryDesk::Edit103Change()
     lookup_->close();
 }
 
+// ---- contract archive ----------------------------------------------------------------
+
+QString QueryDesk::recordNumber() const
+{
+    const int row = currentRow();
+    if (row < 0 || !model_->isOpen())
+        return {};
+    // Rentals carry the contract number, consignments their own number.
+    for (const QString& title : {QStringLiteral("合同编号"), QStringLiteral("序号")})
+        if (model_->columnOf(title) >= 0)
+            return model_->text(row, title).trimmed();
+    return {};
+}
+
+void QueryDesk::OpenContractArchive()
+{
+    const QString number = recordNumber();
+    if (number.isEmpty())
+        return;
+    const QStringList found = printing::findArchived(number + QLatin1Char('_'));
+    if (found.isEmpty())
+        return c_.dialogs->message(kTitle, QStringLiteral("记录%1没有已打印的合同存档！    ").arg(number));
+    c_.shell->open(found.first());
+}
+
 // ---- snapshot viewer -----------------------------------------------------------------
 
 void QueryDesk::showSnapshotViewer()
@@ -448,7 +496,16 @@ void QueryDesk::showSnapshotViewer()
     setPlate(QString());
     showPlaceholders();
     model_->close();
+    archiveAction_->setEnabled(false);
+    grid_->hide();
     snapshotHost_->show();
+}
+
+void QueryDesk::placeSnapshotViewer(QWidget* choice, QWidget* viewer)
+{
+    choiceRow_->insertWidget(choices_.size(), choice, 0, Qt::AlignTop);
+    choice->show();
+    snapshotHost_->layout()->addWidget(viewer);
 }
 
 // ---- data exchange and export --------------------------------------------------------

@@ -39,6 +39,9 @@ public:
     int currentRow() const;
     // A query result is shown (one of the four query groups has a choice).
     bool resultShown() const;
+    // The contract or consignment number of the current row, empty when none.
+    QString recordNumber() const;
+    class QAction* archiveAction() const { return archiveAction_; }
 
     // The host of the snapshot viewer; hidden by every query choice.
     QWidget* snapshotHost() const { return snapshotHost_; }
@@ -46,6 +49,9 @@ public:
     // period group off, export name parts emptied, placeholders, an empty
     // grid, and the viewer's host shown.
     void showSnapshotViewer();
+    // Places the snapshot choice after the query choices and the viewer in
+    // the host, in the place of the result grid.
+    void placeSnapshotViewer(QWidget* choice, QWidget* viewer);
 
 public slots:
     void RadioGroup2Click();
@@ -58,6 +64,8 @@ public slots:
     void Edit102Change();
     void Edit103Change();
     void ExportQueryResult();
+    // Opens the newest archived printed page of the current row's record.
+    void OpenContractArchive();
 
 signals:
     // A query choice hid the snapshot viewer: it empties its own hidden
@@ -80,12 +88,14 @@ private:
 
     DeskContext c_;
     QList<RadioGroup*> choices_;  // RadioGroup2 .. RadioGroup5
+    class QHBoxLayout* choiceRow_;
     RadioGroup* period_;          // RadioGroup6
     RadioGroup* exchange_;        // RadioGroup7
     QTableView* grid_;            // DBGrid_lc
     queries::ResultModel* model_;
     store::Query* lookup_;        // photo reads of the current row
     QWidget* snapshotHost_;
+    QAction* archiveAction_;
     PhotoSlot* ownerPhoto_;       // Image13
     PhotoSlot* renterPhoto_;      // Image14
     QList<PhotoSlot*> vehiclePhotos_; // Image15, Image36 .. Image40

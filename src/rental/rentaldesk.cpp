@@ -922,8 +922,9 @@ store::Status RentalDesk::SaveRenter()
             return s;
     } else {
         q.close();
-        QString number;
-        s = store::proposeRecordNumber(*c_.db, store::RecordKind::Renter, c_.clock->now().date(), &number);
+        // The proposed number, moved on when it was taken since.
+        QString number = renterNumber_;
+        s = store::claimRecordNumber(*c_.db, store::RecordKind::Renter, c_.clock->now().date(), &number);
         if (!s)
             return s;
         renterNumber_ = number;
@@ -1265,10 +1266,16 @@ void RentalDesk::ConfirmRental()
     // The renter, the rental and the vehicle are written together or not at
     // all; a failure leaves the desk as it was for another try.
     const QString proposedRenter = renterNumber_;
+    const QString proposedContract = contractNumber_;
     store::Status s;
     {
         store::Transaction tx(*c_.db);
         s = tx.begun();
+        // A contract number taken since it was proposed moves on to a free
+        // one; the printed contract shows the number stored.
+        if (s)
+            s = store::claimRecordNumber(*c_.db, store::RecordKind::Contract, c_.clock->now().date(),
+                                         &contractNumber_);
         if (s)
             s = SaveRenter();
         if (s)
@@ -1279,6 +1286,7 @@ void RentalDesk::ConfirmRental()
     c_.general->close();
     if (!s) {
         renterNumber_ = proposedRenter;
+        contractNumber_ = proposedContract;
         return warn(s.error());
     }
 
@@ -1396,7 +1404,7 @@ void RentalDesk::Button24Click()
             if (page.photo.isNull())
                 page.photo = renterPhoto_->fullImage();
             pages::drawRentalContract(painter, dotsPerMm, company, page);
-        });
+        }, page.number + QStringLiteral("_汽车租赁合同"));
 }
 
 bool RentalDesk::print()

@@ -1461,7 +1461,8 @@ void ReturnDesk::Button27Click()
                             QStringLiteral("合同数据分析报告_") + page->contract,
                             [&](QPainter& painter, double dotsPerMm) {
                                 pages::drawAnalysisReport(painter, dotsPerMm, company, *page);
-                            });
+                            },
+                            page->contract + QStringLiteral("_合同数据分析报告"));
 }
 
 bool ReturnDesk::print()

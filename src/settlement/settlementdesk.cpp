@@ -691,7 +691,8 @@ void SettlementDesk::Button29Click()
                             QStringLiteral("车辆代存代租合同数据结算报告_") + page.plate,
                             [&](QPainter& painter, double dotsPerMm) {
                                 pages::drawSettlementReport(painter, dotsPerMm, company, page);
-                            });
+                            },
+                            page.number + QStringLiteral("_车辆代存代租合同数据结算报告"));
 }
 
 bool SettlementDesk::print()

@@ -7,6 +7,7 @@
 #include "navbar.h"
 #include "panelreset.h"
 
+#include <QFile>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,6 +68,7 @@ private slots:
     void markersBlink();
     void statusDivider();
     void helpGoesToShell();
+    void damageFoundInBackgroundIsToldOnce();
 
 private:
     void clickItem(int group, int item);
@@ -394,9 +396,44 @@ void TestMainWindow::statusDivider()
 
 void TestMainWindow::helpGoesToShell()
 {
+    // Started elsewhere (no help.htm in the working folder): the program
+    // folder's help; started in a folder with its own help: that one.
+    const QString here = QDir::current().absoluteFilePath(QStringLiteral("help.htm"));
+    QFile::remove(here);
     f->find<QAction>(QStringLiteral("helpShow"))->trigger();
-    QCOMPARE(f->shell.opened, QStringList{QDir::current().absoluteFilePath(QStringLiteral("help.htm"))});
+    QCOMPARE(f->shell.opened, QStringList{QDir(f->window->root()).absoluteFilePath(QStringLiteral("help.htm"))});
+    QFile file(here);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    f->find<QAction>(QStringLiteral("helpShow"))->trigger();
+    QFile::remove(here);
+    QCOMPARE(f->shell.opened.last(), here);
     QVERIFY(!f->find<QAction>(QStringLiteral("reset"))->isEnabled());
+}
+
+void TestMainWindow::damageFoundInBackgroundIsToldOnce()
+{
+    // A page in the middle of the file is overwritten: the file opens, and
+    // the background check finds the damage later.
+    f = std::make_unique<AppFixture>(false);
+    store::Database& db = f->install.db();
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));
+    db.close();
+    QFile file(f->install.dbFile());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(file.size() / 2));
+    file.write(QByteArray(512, 'x'));
+    file.close();
+    QVERIFY(f->window->startUp());
+    f->window->show();
+    const QString told = QStringLiteral("后台检查发现数据库文件已损坏！\n为保护已有数据，系统从现在起不再保存任何修改。\n"
+                                        "请立即与管理员联系，用备份恢复数据库文件。    ");
+    QVERIFY(!f->dialogs.texts().contains(told));
+    QTRY_VERIFY_WITH_TIMEOUT(f->dialogs.texts().contains(told), 30000);
+    QVERIFY(f->window->database().damaged());
+    QTest::qWait(1200);
+    QCOMPARE(f->dialogs.texts().count(told), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

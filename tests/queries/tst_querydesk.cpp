@@ -1,11 +1,14 @@
 #include "appfixture.h"
+#include "pageprinter.h"
 #include "panelreset.h"
 #include "photoslot.h"
 #include "querydata.h"
 #include "querydesk.h"
 #include "resultmodel.h"
 
+#include <QAction>
 #include <QDir>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +61,7 @@ private slots:
     void exportCancelledOrNoResult();
     void failedExportIsReported();
     void snapshotViewerTakesThePlace();
+    void contractArchiveOfTheRow();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -348,6 +352,44 @@ void TestQueryDesk::snapshotViewerTakesThePlace()
     QVERIFY(!desk->snapshotHost()->isVisible());
     QCOMPARE(hidden, 1);
     QCOMPARE(pane(), QStringLiteral("2"));
+}
+
+void TestQueryDesk::contractArchiveOfTheRow()
+{
+    const auto archive = [](const QString& name, int daysOld) {
+        QVERIFY(printing::archivePage(name, [](QPainter& p, double) { p.drawText(10, 10, QStringLiteral("页")); })
+                    .isEmpty());
+        QFile page(printing::archivePath(name, QDate::currentDate()));
+        QVERIFY(page.open(QIODevice::ReadWrite));
+        QVERIFY(page.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime));
+    };
+    archive(QStringLiteral("【存】202403050001_车辆代存代租合同书"), 3);
+    archive(QStringLiteral("【存】202403050001_车辆代存代租合同数据结算报告"), 1);
+    archive(QStringLiteral("【存】2024030500012_车辆代存代租合同书"), 0); // another record's number
+    QAction* open = desk->archiveAction();
+    QVERIFY(!open->isEnabled());
+
+    // Settled consignments: the first row has two pages, the newest opens.
+    choose("RadioGroup5", 1);
+    QCOMPARE(desk->recordNumber(), QStringLiteral("【存】202403050001"));
+    QVERIFY(open->isEnabled());
+    open->trigger();
+    QCOMPARE(f->shell.opened,
+             QStringList{printing::archivePath(QStringLiteral("【存】202403050001_车辆代存代租合同数据结算报告"),
+                                               QDate::currentDate())});
+    QVERIFY(f->dialogs.calls.isEmpty());
+
+    // A row without printed pages tells the operator.
+    desk->grid()->setCurrentIndex(desk->result()->index(1, 0));
+    QCOMPARE(desk->recordNumber(), QStringLiteral("【存】202401200003"));
+    open->trigger();
+    QCOMPARE(f->shell.opened.size(), 1);
+    QCOMPARE(f->dialogs.texts(), QStringList{QStringLiteral("记录【存】202401200003没有已打印的合同存档！    ")});
+
+    // Rows without a record number offer nothing.
+    choose("RadioGroup4", 0);
+    QVERIFY(desk->recordNumber().isEmpty());
+    QVERIFY(!open->isEnabled());
 }
 
 QTEST_MAIN(TestQueryDesk)

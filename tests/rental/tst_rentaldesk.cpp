@@ -90,6 +90,7 @@ private slots:
     void checks_data();
     void checks();
     void fullConfirmation();
+    void takenNumbersMoveOn();
     void knownRenterRentsAgain();
     void cancelWritesNothing();
     void failingWriteWritesNothing();
@@ -783,6 +784,27 @@ void TestRentalDesk::checks()
         QCOMPARE(e("Edit11")->text(), QStringLiteral("23456"));
     if (field == "Edit28")
         QVERIFY(!w<QGroupBox>("GroupBox_vehicleInfo")->isEnabled());
+}
+
+// After a deletion the row count proposes numbers that are stored: the
+// confirmation stores and prints the next free ones instead.
+void TestRentalDesk::takenNumbersMoveOn()
+{
+    addVehicle({});
+    addRenter("202403050002", "320800198001010099", "赵六", "男");
+    f->window->database().exec("INSERT INTO zuchejilu (合同编号) VALUES (?)", { QStringLiteral("【租】202403050002") });
+    open();
+    QCOMPARE(desk->contractNumber(), QStringLiteral("【租】202403050002"));
+    fillValid();
+    confirm();
+    QVERIFY2(f->dialogs.texts().endsWith("租车协议处理成功，可以办理车辆交接手续！  "),
+             qPrintable(f->dialogs.texts().join('|')));
+    QCOMPARE(value("SELECT group_concat(n, ',') FROM (SELECT 合同编号||'/'||ifnull(租车人编号,'') AS n "
+                "FROM zuchejilu ORDER BY 合同编号)"),
+        QStringLiteral("【租】202403050002/,【租】202403050003/202403050003"));
+    QCOMPARE(value("SELECT count(*) FROM zucherenxinxi WHERE 租车人编号 = '202403050003'"), QStringLiteral("1"));
+    // The printed and archived contract carries the stored number.
+    QCOMPARE(printing::findArchived(QStringLiteral("【租】202403050003_")).size(), 1);
 }
 
 void TestRentalDesk::fullConfirmation()

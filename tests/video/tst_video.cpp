@@ -1,4 +1,7 @@
 #include "archiveviewer.h"
+#include "rentaldesk.h"
+#include "querydesk.h"
+#include "resultmodel.h"
 #include "camerapreview.h"
 #include "fakecamera.h"
 #include "fakedialogs.h"
@@ -17,6 +20,7 @@
 #include "tempinstall.h"
 #include "videomonitor.h"
 
+#include <QTableView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -255,10 +259,8 @@ void TestVideo::thumbnailsCycle()
 
     f->openBusiness(item);
     auto* desk = f->find<QWidget>(panel);
-    // A desk that does not carry its strip yet gets stand-in slots.
-    if (!desk->findChild<PhotoSlot*>(names[0]))
-        for (const QString& name : names)
-            new PhotoSlot(name, QString(), desk);
+    for (const QString& name : names)
+        QVERIFY2(desk->findChild<PhotoSlot*>(name), qPrintable(name));
     const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::yellow};
     for (int i = 0; i < 5; ++i) {
         f->camera.deliver(FakeCamera::solid(colours[i]));
@@ -282,6 +284,13 @@ void TestVideo::thumbnailsCycle()
         QTest::mouseClick(second, Qt::LeftButton);
         QCOMPARE(desk->findChild<PhotoSlot*>(QStringLiteral("Image9"))->bytes(), second->bytes());
         QCOMPARE(registration->ownerMarker(), QStringLiteral("JPG111"));
+    } else {
+        // ... or as the renter's photo.
+        auto* rental = static_cast<RentalDesk*>(desk);
+        PhotoSlot* third = desk->findChild<PhotoSlot*>(names[2]);
+        QTest::mouseClick(third, Qt::LeftButton);
+        QVERIFY(near(colourOf(desk->findChild<PhotoSlot*>(QStringLiteral("Image5"))->bytes()), Qt::blue));
+        QCOMPARE(rental->renterMarker(), QStringLiteral("JPG555"));
     }
 }
 
@@ -357,9 +366,19 @@ void TestVideo::viewerBrowsesOneKind()
     f->openBusiness(4);
     ArchiveViewer* viewer = f->viewer();
     QVERIFY(viewer->isHidden());
+    auto* desk = f->find<QueryDesk>(QStringLiteral("Panel25"));
+    f->find<RadioGroup>(QStringLiteral("RadioGroup5"))->setCurrentIndex(0);
+    QVERIFY(desk->resultShown());
 
+    // The snapshot choice closes the query result in the viewer's favour.
     chooseArchive(1);
     QVERIFY(viewer->isVisible());
+    QVERIFY(!desk->resultShown() && !desk->result()->isOpen());
+    QVERIFY(desk->grid()->isHidden());
+    QCOMPARE(f->find<RadioGroup>(QStringLiteral("RadioGroup5"))->currentIndex(), -1);
+    QVERIFY(desk->queryCode().isEmpty());
+    for (const QStringList& parts : {desk->vehicleExportParts(), desk->ownerExportParts(), desk->renterExportParts()})
+        QCOMPARE(parts, QStringList({QString(), QString()}));
     QCOMPARE(f->window->statusText(3), QStringLiteral("3"));
     QCOMPARE(viewer->caption(), QStringLiteral("类型 租车 摄于:2024-03-05 09:30:10"));
     QCOMPARE(viewer->kind(), QStringLiteral("租车"));
@@ -395,6 +414,13 @@ void TestVideo::viewerBrowsesOneKind()
     QVERIFY(viewer->kind().isEmpty());
     chooseArchive(1);
     QCOMPARE(f->window->statusText(3), QStringLiteral("4"));
+
+    // A query choice gives the place back and empties the viewer's fields.
+    f->find<RadioGroup>(QStringLiteral("RadioGroup3"))->setCurrentIndex(0);
+    QVERIFY(viewer->isHidden() && desk->grid()->isVisible());
+    QVERIFY(viewer->kind().isEmpty() && viewer->stamp().isEmpty());
+    QCOMPARE(f->find<RadioGroup>(QStringLiteral("RadioGroup1"))->currentIndex(), -1);
+    chooseArchive(1);
 
     // Hiding the window keeps the viewer; leaving the panel hides it.
     f->window->hide();
