@@ -165,7 +165,7 @@ RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent)
     g->addWidget(photo, 0, 1);
     g->addWidget(terms, 1, 1, 2, 1);
     g->addWidget(renter, 0, 2, 2, 1);
-    g->addWidget(thumbs, 2, 2);
+    g->addWidget(thumbs, 2, 2, Qt::AlignTop);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 3);
     g->setColumnStretch(2, 3);
@@ -186,9 +186,9 @@ void RentalDesk::resizeEvent(QResizeEvent* event)
     // On a large screen the photos grow with the desk, keeping their shape.
     const bool large = width() >= 1500 && height() >= 850;
     bigPhoto_->setFixedSize(large ? QSize(400, 300) : QSize(240, 180));
-    renterPhoto_->setFixedSize(large ? QSize(160, 200) : QSize(120, 150));
+    renterPhoto_->setFixedSize(large ? QSize(200, 250) : QSize(120, 150));
     for (PhotoSlot* t : thumbnails_)
-        t->setFixedSize(large ? QSize(72, 90) : QSize(54, 68));
+        t->setFixedSize(large ? QSize(96, 120) : QSize(54, 68));
     DeskPanel::resizeEvent(event);
 }
 
