@@ -308,6 +308,8 @@ QWidget* RentalDesk::buildVehicleGroup()
     ownerPhone_ = edit("Edit65", Keys::Free, ownerBox);
     ownerName_->setReadOnly(true);
     ownerPhone_->setReadOnly(true);
+    // Room for a mobile and a home number with its area code.
+    ownerPhone_->setMinimumWidth(ownerPhone_->fontMetrics().horizontalAdvance(QStringLiteral("13900000000/0000-00000000")) + 12);
     og->addWidget(caption(QStringLiteral("车主姓名"), ownerBox), 0, 0);
     og->addWidget(ownerName_, 0, 1);
     og->addWidget(caption(QStringLiteral("联系电话"), ownerBox), 1, 0);
@@ -717,6 +719,7 @@ void RentalDesk::ShowCurrentVehicle()
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));
     ownerPhone_->setText(
         q.text(QStringLiteral("车主手机")) + QLatin1Char('/') + q.text(QStringLiteral("车主家庭电话")));
+    ownerPhone_->setCursorPosition(0);  // the mobile first where the field is narrow
     remarks_->setPlainText(q.text(QStringLiteral("车辆备注")));
     restrictions_->setPlainText(q.text(QStringLiteral("租借备注")));
 
