@@ -126,8 +126,8 @@ RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent)
     scroll->setWidget(content);
 
     auto* g = new QGridLayout(content);
-    g->setContentsMargins(8, 6, 8, 6);
-    g->setHorizontalSpacing(8);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setHorizontalSpacing(6);
     g->setVerticalSpacing(6);
     // Built in the order the walk of the panel reset meets them.
     QWidget* searchGroup = buildSearchGroup();
@@ -309,7 +309,7 @@ QWidget* RentalDesk::buildVehicleGroup()
     ownerName_->setReadOnly(true);
     ownerPhone_->setReadOnly(true);
     // Room for a mobile and a home number with its area code.
-    ownerPhone_->setMinimumWidth(ownerPhone_->fontMetrics().horizontalAdvance(QStringLiteral("13900000000/0000-00000000")) + 12);
+    ownerPhone_->setMinimumWidth(ownerPhone_->fontMetrics().horizontalAdvance(QStringLiteral("13900000000/0000-00000000")) + 4);
     og->addWidget(caption(QStringLiteral("车主姓名"), ownerBox), 0, 0);
     og->addWidget(ownerName_, 0, 1);
     og->addWidget(caption(QStringLiteral("联系电话"), ownerBox), 1, 0);
