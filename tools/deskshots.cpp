@@ -1,6 +1,8 @@
 // Developer tool: pictures of the desks at the screen sizes people have.
-// Usage: deskshots <installation folder> <output folder>
-// Writes <desk>-<width>x<height>.png for each desk of "租车业务" that is built.
+// Usage: deskshots <installation folder> <output folder> [WxH ...]
+// Writes main-<W>x<H>.png (the window as it opens) and <desk>-<W>x<H>.png for
+// each desk of "租车业务" and each notebook of "日常记事". Without sizes it
+// takes 1024x768, 1366x768 and 1920x1080.
 #include "clock.h"
 #include "dialogs.h"
 #include "look.h"
@@ -12,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
@@ -19,8 +22,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: deskshots <installation folder> <output folder>\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: deskshots <installation folder> <output folder> [WxH ...]\n");
         return 2;
     }
     look::apply(app);
@@ -33,16 +36,63 @@ int main(int argc, char** argv)
     if (!window.startUp())
         return 1;
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    const QList<QSize> screens = {{1024, 768}, {1366, 768}, {1920, 1080}};
-    const char* desks[] = {"registration"};
+    QList<QSize> screens;
+    for (int i = 3; i < argc; ++i) {
+        const QStringList wh = QString::fromLocal8Bit(argv[i]).split(QLatin1Char('x'));
+        if (wh.size() == 2)
+            screens << QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    if (screens.isEmpty())
+        screens = {{1024, 768}, {1366, 768}, {1920, 1080}};
+    struct Shot {
+        const char* name;
+        int group;
+        int item;            // -1: the window as it opens
+        const char* picker;  // the plate list whose first vehicle is loaded, or none
+    };
+    const Shot shots[] = {
+        {"main", -1, -1, nullptr},
+        {"registration", MainWindow::BusinessGroup, 0, nullptr},
+        {"rental", MainWindow::BusinessGroup, 1, "ComboBox9"},
+        {"return", MainWindow::BusinessGroup, 2, "ComboBox23"},
+        {"settlement", MainWindow::BusinessGroup, 3, "ComboBox18"},
+        {"query", MainWindow::BusinessGroup, 4, nullptr},
+        {"worklog", MainWindow::NotesGroup, 0, nullptr},
+        {"reminders", MainWindow::NotesGroup, 1, nullptr},
+    };
+    // A message a desk shows on the way is answered at once.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    answer.start(200);
     window.show();
-    for (int d = 0; d < 1; ++d) {
-        window.navigation()->item(MainWindow::BusinessGroup, d)->click();
+    for (const Shot& shot : shots) {
+        if (shot.item >= 0) {
+            QAbstractButton* item = window.navigation()->item(shot.group, shot.item);
+            if (!item)
+                continue;
+            item->click();
+        }
+        // Load the first vehicle of the desk's list, as an operator would.
+        if (shot.picker) {
+            auto* picker = window.findChild<QComboBox*>(QString::fromLatin1(shot.picker));
+            for (int i = 0; picker && i < picker->count(); ++i) {
+                if (picker->itemText(i).trimmed().isEmpty())
+                    continue;
+                picker->setCurrentIndex(i);
+                emit picker->activated(i);
+                break;
+            }
+        }
         for (const QSize& s : screens) {
             window.resize(s);
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
-            const QString file = out.filePath(QStringLiteral("%1-%2x%3.png").arg(QString::fromLatin1(desks[d])).arg(s.width()).arg(s.height()));
+            if (window.size() != s)
+                std::fprintf(stderr, "%s: window is %dx%d at %dx%d\n", shot.name, window.width(), window.height(), s.width(), s.height());
+            const QString file = out.filePath(QStringLiteral("%1-%2x%3.png").arg(QString::fromLatin1(shot.name)).arg(s.width()).arg(s.height()));
             if (!window.grab().save(file))
                 return 1;
             std::printf("%s\n", qPrintable(file));

@@ -126,8 +126,8 @@ RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent)
     scroll->setWidget(content);
 
     auto* g = new QGridLayout(content);
-    g->setContentsMargins(8, 6, 8, 6);
-    g->setHorizontalSpacing(8);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setHorizontalSpacing(6);
     g->setVerticalSpacing(6);
     // Built in the order the walk of the panel reset meets them.
     QWidget* searchGroup = buildSearchGroup();
@@ -165,7 +165,7 @@ RentalDesk::RentalDesk(const DeskContext& context, QWidget* parent)
     g->addWidget(photo, 0, 1);
     g->addWidget(terms, 1, 1, 2, 1);
     g->addWidget(renter, 0, 2, 2, 1);
-    g->addWidget(thumbs, 2, 2);
+    g->addWidget(thumbs, 2, 2, Qt::AlignTop);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 3);
     g->setColumnStretch(2, 3);
@@ -186,9 +186,9 @@ void RentalDesk::resizeEvent(QResizeEvent* event)
     // On a large screen the photos grow with the desk, keeping their shape.
     const bool large = width() >= 1500 && height() >= 850;
     bigPhoto_->setFixedSize(large ? QSize(400, 300) : QSize(240, 180));
-    renterPhoto_->setFixedSize(large ? QSize(160, 200) : QSize(120, 150));
+    renterPhoto_->setFixedSize(large ? QSize(200, 250) : QSize(120, 150));
     for (PhotoSlot* t : thumbnails_)
-        t->setFixedSize(large ? QSize(72, 90) : QSize(54, 68));
+        t->setFixedSize(large ? QSize(96, 120) : QSize(54, 68));
     DeskPanel::resizeEvent(event);
 }
 
@@ -308,6 +308,8 @@ QWidget* RentalDesk::buildVehicleGroup()
     ownerPhone_ = edit("Edit65", Keys::Free, ownerBox);
     ownerName_->setReadOnly(true);
     ownerPhone_->setReadOnly(true);
+    // Room for a mobile and a home number with its area code.
+    ownerPhone_->setMinimumWidth(ownerPhone_->fontMetrics().horizontalAdvance(QStringLiteral("13900000000/0000-00000000")) + 4);
     og->addWidget(caption(QStringLiteral("车主姓名"), ownerBox), 0, 0);
     og->addWidget(ownerName_, 0, 1);
     og->addWidget(caption(QStringLiteral("联系电话"), ownerBox), 1, 0);
@@ -717,6 +719,7 @@ void RentalDesk::ShowCurrentVehicle()
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));
     ownerPhone_->setText(
         q.text(QStringLiteral("车主手机")) + QLatin1Char('/') + q.text(QStringLiteral("车主家庭电话")));
+    ownerPhone_->setCursorPosition(0);  // the mobile first where the field is narrow
     remarks_->setPlainText(q.text(QStringLiteral("车辆备注")));
     restrictions_->setPlainText(q.text(QStringLiteral("租借备注")));
 

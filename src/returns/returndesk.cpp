@@ -506,7 +506,7 @@ void ReturnDesk::bindMenus()
 }
 
 // Two columns and the record and photos below them on a narrow screen;
-// three columns side by side where there is room.
+// where there is room, the photos take a third column of their own.
 void ReturnDesk::arrange(bool wide)
 {
     if (arranged_ && wide_ == wide)
@@ -518,12 +518,21 @@ void ReturnDesk::arrange(bool wide)
             delete item;
     const QList<QList<QWidget*>> plan =
         wide ? QList<QList<QWidget*>>{{inspectGroup_, rentedGroup_, renterGroup_, remarksGroup_},
-                                      {returnedGroup_, basicGroup_, methodGroup_, deductionGroup_},
-                                      {finalGroup_, recordGroup_, photoGroup_}}
+                                      {returnedGroup_, basicGroup_, methodGroup_, deductionGroup_, finalGroup_,
+                                       recordGroup_},
+                                      {photoGroup_}}
              : QList<QList<QWidget*>>{{inspectGroup_, rentedGroup_, renterGroup_, remarksGroup_, recordGroup_},
                                       {returnedGroup_, basicGroup_, methodGroup_, deductionGroup_, finalGroup_,
                                        photoGroup_},
                                       {}};
+    // The photos stand three abreast under the other groups, two abreast
+    // in a column of their own.
+    auto* photoGrid = static_cast<QGridLayout*>(photoGroup_->layout());
+    const int across = wide ? 2 : 3;
+    for (int i = 0; i < vehiclePhotos_.size(); ++i) {
+        photoGrid->removeWidget(vehiclePhotos_[i]);
+        photoGrid->addWidget(vehiclePhotos_[i], i / across, i % across);
+    }
     // The record, remarks and photos take the height left; a column
     // without them keeps its groups at the top.
     const QList<QWidget*> growing = {remarksGroup_, recordGroup_, photoGroup_};

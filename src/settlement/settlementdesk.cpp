@@ -88,7 +88,13 @@ SettlementDesk::SettlementDesk(const DeskContext& context, QWidget* parent) : De
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
 
-    grid->addWidget(buildVehicleGroup(), 0, 0, 2, 1);
+    auto* left = new QWidget(body);
+    left->setObjectName(QStringLiteral("settlementLeft"));
+    leftColumn_ = new QVBoxLayout(left);
+    leftColumn_->setContentsMargins(0, 0, 0, 0);
+    leftColumn_->setSpacing(4);
+    vehicleGroup_ = buildVehicleGroup();
+    grid->addWidget(left, 0, 0, 2, 1);
 
     auto* photoGroup = group(QStringLiteral("车辆照片"), "GroupBox_settlementPhoto", body);
     auto* photoLay = new QVBoxLayout(photoGroup);
@@ -117,8 +123,10 @@ SettlementDesk::SettlementDesk(const DeskContext& context, QWidget* parent) : De
         lay->setContentsMargins(6, 2, 6, 4);
         *m.target = memo(m.name, m.readOnly, g);
         lay->addWidget(*m.target);
-        notesLay->addWidget(g, 1);
+        memoGroups_ << g;
     }
+    memoColumn_ = notesLay;
+    arrange(false);
     grid->addWidget(notes, 0, 2, 2, 1);
 
     grid->addWidget(buildAccountGroup(), 2, 0, 1, 2);
@@ -139,6 +147,27 @@ SettlementDesk::SettlementDesk(const DeskContext& context, QWidget* parent) : De
     connect(printButton_, &QPushButton::clicked, this, &SettlementDesk::Button29Click);
 
     showAmount(settlement::amountText(0));
+}
+
+void SettlementDesk::arrange(bool tall)
+{
+    if (tall_ == int(tall))
+        return;
+    tall_ = int(tall);
+    for (QVBoxLayout* column : {leftColumn_, memoColumn_})
+        while (QLayoutItem* item = column->takeAt(0))
+            delete item;
+    // Alone, the vehicle group takes the column's height; with the memos
+    // under it, it keeps the height of its fields.
+    leftColumn_->addWidget(vehicleGroup_, tall ? 0 : 1);
+    for (int i = 0; i < memoGroups_.size(); ++i)
+        (tall && i < 2 ? leftColumn_ : memoColumn_)->addWidget(memoGroups_[i], 1);
+}
+
+void SettlementDesk::resizeEvent(QResizeEvent* event)
+{
+    arrange(height() >= 850);
+    DeskPanel::resizeEvent(event);
 }
 
 QLineEdit* SettlementDesk::shownField(const char* name, QWidget* parent)

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class RequiredMarker;
 namespace pages { struct SettlementReport; }
 
@@ -48,6 +49,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLineEdit* shownField(const char* name, QWidget* parent);
@@ -61,6 +63,9 @@ private:
     void abandonLoad(const QString& message);
     bool writeSettlement(const QDateTime& now);
     void zoom(const PhotoSlot* slot);
+    // Places the remarks and restrictions under the vehicle where the
+    // desk is tall enough, in the memo column otherwise.
+    void arrange(bool tall);
 
     DeskContext c_;
 
@@ -79,6 +84,11 @@ private:
     QCheckBox* policyBox_;    // CheckBox17
     QLineEdit* permit_;       // Edit71
     QCheckBox* permitBox_;    // CheckBox18
+    QWidget* vehicleGroup_;
+    QVBoxLayout* leftColumn_;
+    QVBoxLayout* memoColumn_;
+    QList<QWidget*> memoGroups_;  // remarks, restrictions, inspection 1, 2
+    int tall_ = -1;               // the arrangement shown; -1 before the first
     PhotoSlot* vehiclePhoto_; // Image7
     QLineEdit* ownerName_;    // Edit74
     QLineEdit* sex_;          // Edit75
