@@ -9,7 +9,7 @@
 //   crashdriver run     <dir> <command> <n>   n runs of the command
 //   crashdriver check   <dir> <command>       exit 0 sound, 1 torn, 2 error
 //
-// Commands: register rent return settle reset dictionary snapshot.
+// Commands: register rent return settle reset dictionary catalogue snapshot.
 
 #include "appfixture.h"
 #include "reset.h"
@@ -36,7 +36,7 @@
 
 namespace {
 
-const QStringList kCommands = {"register", "rent", "return", "settle", "reset", "dictionary", "snapshot"};
+const QStringList kCommands = {"register", "rent", "return", "settle", "reset", "dictionary", "catalogue", "snapshot"};
 
 // The tables whose row counts the reset check compares with the prepared state.
 const QStringList kResetTables = {"cheliangxinxi", "cunquchejilu", "zuchejilu", "zucherenxinxi", "baojing",
@@ -247,11 +247,31 @@ struct Desk {
     }
 };
 
+// The violation catalogue's add on the return desk: a name stored twice
+// (prepared) is re-priced, its stray duplicate deleted, in one transaction.
+QString catalogueName(int i) { return QStringLiteral("测试违章%1").arg(i); }
+
+void catalogueRound(Desk& d, int i)
+{
+    if (i == 0) {
+        d.open(2);
+        d.choose("ComboBox23", plate(0));
+        d.e("Edit51")->setText("23600");
+        d.w<QCheckBox>("CheckBox23")->setChecked(true);
+        d.w<QCheckBox>("CheckBox25")->setChecked(true);
+    }
+    d.w<QComboBox>("ComboBox31")->setEditText(catalogueName(i));
+    d.e("Edit169")->setText("150");
+    d.w<ReturnDesk>("Panel23")->N44Click();
+    if (d.count("SELECT COUNT(*) FROM weizhang WHERE 违章名称 = ?", {catalogueName(i)}) != 1)
+        fail("catalogue add not made: " + d.dialogs.texts().join('|'));
+}
+
 void prepare(const QString& root, const QString& command, int n)
 {
     Desk d(root);
     for (int i = 0; i < n; ++i) {
-        if (command == "register" || command == "dictionary" || command == "snapshot")
+        if (command == "register" || command == "dictionary" || command == "snapshot" || command == "catalogue")
             break;
         d.registerVehicle(i);
         if (command == "rent")
@@ -266,6 +286,14 @@ void prepare(const QString& root, const QString& command, int n)
             continue;
         d.returnVehicle(i);
     }
+    if (command == "catalogue") {
+        d.registerVehicle(0);
+        d.rentVehicle(0);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 2; ++k)
+                d.window->database().exec("INSERT INTO weizhang (类型, 违章名称, 金额) VALUES ('0', ?, '99')",
+                                          {catalogueName(i)});
+    }
     if (command == "reset")
         for (int i = 0; i < n; ++i) {
             d.window->database().exec("INSERT INTO jishi DEFAULT VALUES");
@@ -279,6 +307,8 @@ void prepare(const QString& root, const QString& command, int n)
     QTextStream out(&counts);
     for (const QString& t : kResetTables)
         out << t << ' ' << d.count("SELECT COUNT(*) FROM " + t) << '\n';
+    out << "catalogue-names " << d.count("SELECT COUNT(DISTINCT 违章名称) FROM weizhang WHERE 违章名称 LIKE '测试违章%'")
+        << '\n';
 }
 
 void run(const QString& root, const QString& command, int n)
@@ -332,6 +362,8 @@ void run(const QString& root, const QString& command, int n)
             d.settleVehicle(i);
         else if (command == "dictionary")
             d.dictionaryRound(i);
+        else if (command == "catalogue")
+            catalogueRound(d, i);
         say(QStringLiteral("done %1").arg(i));
     }
 }
@@ -404,6 +436,21 @@ int check(const QString& root, const QString& command)
     c.none("model of a test brand that is gone",
            "SELECT COUNT(*) FROM qc_xh m WHERE m.所属品牌 LIKE '测试品牌%' AND NOT EXISTS "
            "(SELECT 1 FROM qc_pp b WHERE b.品牌 = m.所属品牌)");
+    c.none("catalogue name neither as prepared (two rows at 99) nor re-priced (one row at 150)",
+           "SELECT COUNT(*) FROM (SELECT 违章名称, COUNT(*) AS n, MIN(金额) AS lo, MAX(金额) AS hi FROM weizhang "
+           "WHERE 违章名称 LIKE '测试违章%' GROUP BY 违章名称) WHERE NOT ((n = 2 AND lo = '99' AND hi = '99') OR "
+           "(n = 1 AND lo = '150'))");
+    if (command == "catalogue") {
+        QFile base(root + "/data/crash-base.txt");
+        if (!base.open(QIODevice::ReadOnly))
+            fail("no base counts");
+        const QByteArray all = base.readAll();
+        const int at = all.indexOf("catalogue-names ");
+        const int names = all.mid(at + 16, all.indexOf('\n', at) - at - 16).toInt();
+        const int now = c.count("SELECT COUNT(DISTINCT 违章名称) FROM weizhang WHERE 违章名称 LIKE '测试违章%'");
+        if (now != names)
+            c.torn << QStringLiteral("catalogue names lost: %1 of %2 left").arg(now).arg(names);
+    }
     c.none("snapshot with a cut picture",
            "SELECT COUNT(*) FROM datatimeimage WHERE 类型 = '租车' AND length(内容) != "
            "(SELECT MAX(length(内容)) FROM datatimeimage WHERE 类型 = '租车')");
@@ -417,7 +464,7 @@ int check(const QString& root, const QString& command)
         QStringList seen;
         for (const QByteArray& line : base.readAll().split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() != 2)
+            if (parts.size() != 2 || !kResetTables.contains(QString::fromUtf8(parts[0])))
                 continue;
             const int now = c.count("SELECT COUNT(*) FROM " + QString::fromUtf8(parts[0]));
             const int was = parts[1].toInt();

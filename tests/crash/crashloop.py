@@ -27,6 +27,7 @@ COMMANDS = {
     "settle": 12,
     "reset": 20,
     "dictionary": 6,
+    "catalogue": 30,
     "snapshot": 150,
 }
 
