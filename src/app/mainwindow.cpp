@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "backup.h"
 #include "backupcommands.h"
 #include "pageprinter.h"
 #include "jpeg.h"
@@ -503,11 +504,28 @@ bool MainWindow::startUp()
     HideAllPanels();
 
     const QString data = installation::findFile(root_, QStringLiteral("data"));
-    if (store::Status st = db_.open(installation::findFile(data, QStringLiteral("xuesheng.mdb")),
-                                    settings_.databasePassword());
-        !st) {
+    const QString live = installation::findFile(data, QStringLiteral("xuesheng.mdb"));
+    if (store::Status st = db_.open(live, settings_.databasePassword()); !st) {
         s_.dialogs->message(kTitle, st.error());
-        return false;
+        // A file that cannot be used is replaced, on request, by the newest
+        // copy that passes its check; the unusable file is kept aside.
+        const QString backups = QDir(data).filePath(QStringLiteral("backup"));
+        const store::BackupFile copy = store::newestVerified(backups, settings_.databasePassword());
+        if (copy.path.isEmpty()
+            || !s_.dialogs->question(kTitle, QStringLiteral("是否用 %1 的备份（已通过完整性检查）恢复数据库？\n"
+                                                            "当前的数据库文件将另存到备份文件夹。    ")
+                                                 .arg(copy.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))))
+            return false;
+        if (store::Status r = store::restoreDatabase(copy.path, live, settings_.databasePassword(), backups,
+                                                     s_.clock->now());
+            !r) {
+            s_.dialogs->message(kTitle, QStringLiteral("数据库恢复失败。\n%1").arg(r.error()));
+            return false;
+        }
+        if (store::Status again = db_.open(live, settings_.databasePassword()); !again) {
+            s_.dialogs->message(kTitle, again.error());
+            return false;
+        }
     }
 
     for (DeskPanel* p : panels_)

@@ -149,6 +149,14 @@ QList<BackupFile> listBackups(const QString& folder)
     return files;
 }
 
+BackupFile newestVerified(const QString& folder, const QString& key)
+{
+    for (const BackupFile& b : listBackups(folder))
+        if (verifyDatabase(b.path, key))
+            return b;
+    return {};
+}
+
 void pruneBackups(const QString& folder, int keep)
 {
     const QList<BackupFile> files = listBackups(folder);

@@ -32,6 +32,10 @@ Status verifyDatabase(const QString& path, const QString& key);
 // The copies in folder, newest first.
 QList<BackupFile> listBackups(const QString& folder);
 
+// The newest copy in folder that opens with key and passes the integrity
+// check; an empty path when there is none.
+BackupFile newestVerified(const QString& folder, const QString& key);
+
 // Deletes the oldest copies so that at most keep remain.
 void pruneBackups(const QString& folder, int keep);
 

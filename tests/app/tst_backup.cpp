@@ -114,6 +114,28 @@ private slots:
         QCOMPARE(files.first().made.date(), f.clock.moment.date());
     }
 
+    void damagedDatabaseAtStartOffersTheNewestCopy()
+    {
+        AppFixture f(false);
+        store::Database& db = f.install.db();
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片) VALUES (?, ?)"),
+                        {QStringLiteral("苏A12345"), photoBytes()}));
+        const QString folder = f.install.dataPath() + QStringLiteral("/backup");
+        QVERIFY(store::backupDatabase(db, f.install.password(), folder, f.clock.moment.addSecs(-3600)));
+        db.close();
+        QFile live(f.install.dbFile());
+        QVERIFY(live.open(QIODevice::ReadWrite));
+        QVERIFY(live.resize(live.size() - 1000));
+        live.close();
+
+        f.dialogs.answers << true;
+        QVERIFY(f.window->startUp());
+        QCOMPARE(f.dialogs.texts("question").size(), 1);
+        QVERIFY(f.dialogs.texts("question").first().startsWith(QStringLiteral("是否用")));
+        QCOMPARE(storedPhoto(f.window->database(), QStringLiteral("苏A12345")), photoBytes());
+        QCOMPARE(store::listBackups(folder).size(), 2); // the damaged file kept aside
+    }
+
     void printedPagesLandInTheArchive()
     {
         QTemporaryDir dir;
