@@ -1,3 +1,4 @@
+#include "pdftext.h"
 #include "appfixture.h"
 #include "ownerterms.h"
 #include "pageprinter.h"
@@ -11,21 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-
-namespace {
-
-// The text of a PDF page as pdftotext reads it, with blanks squeezed.
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    return text;
-}
-
-} // namespace
 
 class TestPages : public QObject {
     Q_OBJECT

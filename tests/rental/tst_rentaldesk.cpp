@@ -1,3 +1,4 @@
+#include "pdftext.h"
 #include "appfixture.h"
 #include "pageprinter.h"
 #include "photoslot.h"
@@ -48,16 +49,6 @@ QByteArray photoBytes(QColor color)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "JPG", 90);
     return bytes;
-}
-
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
-    p.waitForFinished(20000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    return text;
 }
 
 const QString kId = QStringLiteral("320811198001010011");

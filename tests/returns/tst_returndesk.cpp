@@ -1,3 +1,4 @@
+#include "pdftext.h"
 #include "analysisreport.h"
 #include "appfixture.h"
 #include "bigamount.h"
@@ -40,16 +41,6 @@ struct Rental {
     QString licence = QStringLiteral("是"), permit = QStringLiteral("是"), policy = QStringLiteral("否");
     QString name = QStringLiteral("李四");
 };
-
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    return text;
-}
 
 } // namespace
 
