@@ -108,12 +108,7 @@ void drawAnalysisReport(QPainter& painter, double dotsPerMm, const CompanyTexts&
     y += 5.5;
     c.text(10, y, QStringLiteral("本公司有继续向承租人追讨违章等相关费用的权力。"), small);
 
-    y = 252;
-    c.text(20, y, QStringLiteral("承租人：（签章）"), body);
-    c.text(112, y, QStringLiteral("收款人：（签章）"), body);
-    y += 10;
-    c.text(c.text(20, y, QStringLiteral("日  期："), body), y, page.date, body);
-    c.text(c.text(112, y, QStringLiteral("日  期："), body), y, page.date, body);
+    c.signatures(252, QStringLiteral("承租人：（签章）"), QStringLiteral("收款人：（签章）"), 10, QStringLiteral("日  期："), page.date, body);
 }
 
 } // namespace pages

@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 #include <QPainterPath>
 
 namespace pages {
@@ -73,6 +74,31 @@ public:
                 const QFont& f, double minWidth)
     {
         return text(blank(text(x, y, before, f), y, value, f, minWidth), y, after, f);
+    }
+    // The parties of a contract: the company on the left, the other party's
+    // four labels and values on the right, one line each from y = 74.
+    void parties(const CompanyTexts& company, const QStringList& rightLabels, const QStringList& rightValues,
+                 const QFont& f)
+    {
+        const QStringList left = {QStringLiteral("甲    方："), QStringLiteral("地    址："), QStringLiteral("固定电话："),
+                                  QStringLiteral("移动电话：")};
+        const QStringList leftValues = {company.shortName, company.address, company.phones, company.mobile};
+        for (int i = 0; i < 4; ++i) {
+            const double y = 74 + i * 7;
+            text(text(10, y, left[i], f), y, leftValues[i], f);
+            text(text(112, y, rightLabels.value(i), f), y, rightValues.value(i), f);
+        }
+    }
+    // Two signers side by side at y, and below them each with the same
+    // labelled date.
+    void signatures(double y, const QString& left, const QString& right, double gap, const QString& dateLabel,
+                    const QString& date, const QFont& f)
+    {
+        text(20, y, left, f);
+        text(112, y, right, f);
+        y += gap;
+        text(text(20, y, dateLabel, f), y, date, f);
+        text(text(112, y, dateLabel, f), y, date, f);
     }
     void rule(double y, double left = 10, double right = 200, double thickness = 0.3)
     {

@@ -36,17 +36,8 @@ void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyT
     c.rightAligned(200, 62, QStringLiteral("合同编号：") + page.number, small);
 
     // Parties: the company on the left, the owner on the right.
-    const QStringList left = {QStringLiteral("甲    方："), QStringLiteral("地    址："), QStringLiteral("固定电话："),
-                              QStringLiteral("移动电话：")};
-    const QStringList leftValues = {company.shortName, company.address, company.phones, company.mobile};
-    const QStringList right = {QStringLiteral("乙    方："), QStringLiteral("身份证号："), QStringLiteral("固定电话："),
-                               QStringLiteral("移动电话：")};
-    const QStringList rightValues = {page.ownerName, page.idCard, page.phone, page.mobile};
-    for (int i = 0; i < 4; ++i) {
-        const double y = 74 + i * 7;
-        c.text(c.text(10, y, left[i], small), y, leftValues[i], small);
-        c.text(c.text(112, y, right[i], small), y, rightValues[i], small);
-    }
+    c.parties(company, {QStringLiteral("乙    方："), QStringLiteral("身份证号："), QStringLiteral("固定电话："),
+              QStringLiteral("移动电话：")}, {page.ownerName, page.idCard, page.phone, page.mobile}, small);
 
     double y = 112;
     const double step = 9;
@@ -93,12 +84,7 @@ void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyT
     y += step;
     c.text(18, y, QStringLiteral("6、甲乙双方对本协议无异议，签章或签字后即时生效。"), body);
 
-    y = 246;
-    c.text(20, y, QStringLiteral("甲方代表：(签章)"), body);
-    c.text(112, y, QStringLiteral("乙方代表：(签章)"), body);
-    y += 12;
-    c.text(c.text(20, y, QStringLiteral("签约日期："), body), y, page.date, body);
-    c.text(c.text(112, y, QStringLiteral("签约日期："), body), y, page.date, body);
+    c.signatures(246, QStringLiteral("甲方代表：(签章)"), QStringLiteral("乙方代表：(签章)"), 12, QStringLiteral("签约日期："), page.date, body);
 }
 
 } // namespace pages

@@ -71,12 +71,7 @@ void drawSettlementReport(QPainter& painter, double dotsPerMm, const CompanyText
     y += 7;
     c.text(20, y, QStringLiteral("事项等，请凭相关部门处罚单、缴费收据及本结算收据向本公司核实。"), small);
 
-    y = 248;
-    c.text(20, y, QStringLiteral("甲方代表：(签章)"), body);
-    c.text(112, y, QStringLiteral("乙方代表：(签章)"), body);
-    y += 12;
-    c.text(c.text(20, y, QStringLiteral("结算时间："), body), y, page.settled, body);
-    c.text(c.text(112, y, QStringLiteral("结算时间："), body), y, page.settled, body);
+    c.signatures(248, QStringLiteral("甲方代表：(签章)"), QStringLiteral("乙方代表：(签章)"), 12, QStringLiteral("结算时间："), page.settled, body);
 }
 
 } // namespace pages
