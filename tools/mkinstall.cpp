@@ -1,11 +1,13 @@
 // Completes an installation folder: writes every setting with its default
 // where none is set, and creates a fresh database where none exists. An
-// existing database keeps its data and its key. The data folder, the
+// existing database keeps its data and its key (and is rebuilt once when
+// an earlier version stored its photos before text). The data folder, the
 // settings file and the database are readable by their owner only.
 // Usage: mkinstall <installation folder>
 #include "database.h"
 #include "links.h"
 #include "pages.h"
+#include "schema.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -78,6 +80,20 @@ int main(int argc, char** argv)
     if (!fresh) {
         QFile::setPermissions(dbFile, kOwnerFile);
         std::printf("mkinstall: keeping the existing database %s\n", qPrintable(dbFile));
+        // Databases of earlier versions store photos in the middle of a
+        // row; they are rebuilt once with the photos last. A database that
+        // cannot be opened or rebuilt is left as it was: the program still
+        // works with it and tells the operator what is wrong at start-up.
+        store::Database db;
+        if (store::Status s = db.open(dbFile, settings.databasePassword(), false); !s) {
+            std::fprintf(stderr, "mkinstall: not rebuilding the database: %s\n", qPrintable(s.error()));
+            return 0;
+        }
+        QStringList rebuilt;
+        if (store::Status s = store::schema::storePhotosLast(db, &rebuilt); !s)
+            std::fprintf(stderr, "mkinstall: the database keeps its layout: %s\n", qPrintable(s.error()));
+        else if (!rebuilt.isEmpty())
+            std::printf("mkinstall: stored the photos of %s after their text\n", qPrintable(rebuilt.join(QStringLiteral(", "))));
         return 0;
     }
     store::Database db;

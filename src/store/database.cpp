@@ -259,7 +259,7 @@ Status Database::openRaw(const QString& path, const QString& key, int flags)
     return {};
 }
 
-Status Database::open(const QString& path, const QString& key)
+Status Database::open(const QString& path, const QString& key, bool fullCheck)
 {
     if (!QFileInfo(path).isFile())
         return Status::failure(QStringLiteral("数据库文件不存在：%1").arg(path));
@@ -294,7 +294,8 @@ Status Database::open(const QString& path, const QString& key)
         return Status::failure(QStringLiteral("数据库文件或 data 文件夹不能写入，无法保存任何数据。请检查 %1 的写入权限，或与管理员联系。")
                                    .arg(QDir::toNativeSeparators(path)));
     }
-    startFullCheck(key);
+    if (fullCheck)
+        startFullCheck(key);
     return {};
 }
 

@@ -39,8 +39,10 @@ public:
 
     // Opens an existing database of ours read-write with the given key.
     // A missing file, a wrong key, a damaged file or a file that lacks our
-    // tables is refused and left untouched.
-    Status open(const QString& path, const QString& key);
+    // tables is refused and left untouched. A desk's connection checks the
+    // whole file in the background (fullCheck); a tool that rewrites the
+    // file itself does without.
+    Status open(const QString& path, const QString& key, bool fullCheck = true);
 
     // Creates a new database file at path with the full schema and the seed
     // rows. Refuses when the file already exists. The file is built under a

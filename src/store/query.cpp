@@ -68,11 +68,13 @@ const QString rowIdColumn = QStringLiteral("__rowid");
 QString Select::sql(bool editable, QVariantList* params) const
 {
     // Photos of an editable result are read by row id when shown, so the
-    // select carries only their length (which reads no photo pages).
-    const QStringList known = editable ? tableColumns(table) : QStringList();
+    // select carries only their length (which reads no photo pages). Every
+    // column of a table of ours comes in the listed order, whatever order
+    // the file stores them in.
+    const QStringList known = tableColumns(table);
     QStringList cols;
     for (const QString& c : columns.isEmpty() ? known : columns) {
-        if (known.contains(c) && schema::isPhotoColumn(table, c))
+        if (editable && known.contains(c) && schema::isPhotoColumn(table, c))
             cols << QStringLiteral("length(%1) AS %1").arg(quoted(c));
         else
             cols << quoted(c);

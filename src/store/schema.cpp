@@ -1,5 +1,8 @@
 #include "schema.h"
 
+#include <QSet>
+#include <sqlite3.h>
+
 namespace store::schema {
 
 namespace {
@@ -52,6 +55,14 @@ bool isPhotoColumn(const QString& table, const QString& column)
     return column.contains(QStringLiteral("照片"));
 }
 
+QStringList storedColumns(const Table& table)
+{
+    QStringList text, photos;
+    for (const QString& c : table.columns)
+        (isPhotoColumn(table.name, c) ? photos : text) << c;
+    return text + photos;
+}
+
 int tableCount() { return int(tables().size()); }
 
 QString tableNameList()
@@ -62,16 +73,122 @@ QString tableNameList()
     return quoted.join(QLatin1Char(','));
 }
 
-Status createTables(Database& db)
+namespace {
+
+Status createTable(Database& db, const Table& t, const QString& name)
 {
-    for (const Table& t : tables()) {
-        QStringList defs;
-        for (const QString& c : t.columns)
-            defs << QStringLiteral("\"%1\" %2").arg(c, isPhotoColumn(t.name, c) ? QStringLiteral("BLOB")
-                                                                                 : QStringLiteral("TEXT"));
-        if (Status s = db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, defs.join(QStringLiteral(", ")))); !s)
+    QStringList defs;
+    for (const QString& c : storedColumns(t))
+        defs << QStringLiteral("\"%1\" %2").arg(c, isPhotoColumn(t.name, c) ? QStringLiteral("BLOB") : QStringLiteral("TEXT"));
+    return db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, defs.join(QStringLiteral(", "))));
+}
+
+// The columns of a table in the order the file stores them.
+Status columnsInFile(Database& db, const QString& table, QStringList* out)
+{
+    out->clear();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return Status::failure(db.lastError());
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        *out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? Status() : Status::failure(db.lastError());
+}
+
+// The index definitions of a table, to be made again after a rebuild.
+Status indexesOf(Database& db, const QString& table, QStringList* out)
+{
+    out->clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return Status::failure(db.lastError());
+    bindValue(st, 1, table);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        *out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? Status() : Status::failure(db.lastError());
+}
+
+Status rebuild(Database& db, const Table& t)
+{
+    QStringList indexes;
+    if (Status s = indexesOf(db, t.name, &indexes); !s)
+        return s;
+    const QString building = t.name + QStringLiteral("__photoslast");
+    if (Status s = createTable(db, t, building); !s)
+        return s;
+    QStringList quoted;
+    for (const QString& c : storedColumns(t))
+        quoted << QLatin1Char('"') + c + QLatin1Char('"');
+    const QString cols = quoted.join(QStringLiteral(", "));
+    const QString next = QStringLiteral("SELECT min(_rowid_) FROM %1").arg(t.name);
+    const QString move = QStringLiteral("INSERT INTO %1 (_rowid_, %2) SELECT _rowid_, %2 FROM %3 WHERE _rowid_ = ?")
+                             .arg(building, cols, t.name);
+    const QString drop = QStringLiteral("DELETE FROM %1 WHERE _rowid_ = ?").arg(t.name);
+    // One row at a time (a row with its photos is up to a few MB): the
+    // pages it leaves are taken by the next one.
+    for (;;) {
+        QVariant last;
+        if (Status s = db.scalar(next, {}, &last); !s)
+            return s;
+        if (last.isNull())
+            break;
+        if (Status s = db.exec(move, {last}); !s)
+            return s;
+        if (Status s = db.exec(drop, {last}); !s)
             return s;
     }
+    if (Status s = db.exec(QStringLiteral("DROP TABLE %1").arg(t.name)); !s)
+        return s;
+    if (Status s = db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(building, t.name)); !s)
+        return s;
+    for (const QString& sql : indexes)
+        if (Status s = db.exec(sql); !s)
+            return s;
+    return {};
+}
+
+} // namespace
+
+Status storePhotosLast(Database& db, QStringList* rebuilt)
+{
+    QList<const Table*> pending;
+    for (const Table& t : tables()) {
+        QStringList inFile;
+        if (Status s = columnsInFile(db, t.name, &inFile); !s)
+            return s;
+        // Only an older layout of our own columns is rebuilt; anything else
+        // is left as it is.
+        const QStringList wanted = storedColumns(t);
+        if (inFile != wanted && QSet<QString>(inFile.begin(), inFile.end()) == QSet<QString>(wanted.begin(), wanted.end()))
+            pending << &t;
+    }
+    if (pending.isEmpty())
+        return {};
+    Transaction tx(db);
+    if (Status s = tx.begun(); !s)
+        return s;
+    for (const Table* t : pending)
+        if (Status s = rebuild(db, *t); !s)
+            return s;
+    if (Status s = tx.commit(); !s)
+        return s;
+    if (rebuilt)
+        for (const Table* t : pending)
+            *rebuilt << t->name;
+    return {};
+}
+
+Status createTables(Database& db)
+{
+    for (const Table& t : tables())
+        if (Status s = createTable(db, t, t.name); !s)
+            return s;
     // Lookups the desks make by key or state; they keep searches and counts
     // fast on years of business.
     static const char* const indexes[] = {

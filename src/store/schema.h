@@ -16,12 +16,21 @@ struct Table {
 const QList<Table>& tables();
 // A column holds JPEG bytes (blob) rather than text.
 bool isPhotoColumn(const QString& table, const QString& column);
+// The columns of a table as the file stores them: text first, photos last.
+// A row's text is then read without walking its photos' pages; statements
+// name their columns, so results keep the listed order.
+QStringList storedColumns(const Table& table);
 
 int tableCount();
 // The table names quoted for an SQL IN list.
 QString tableNameList();
 
 Status createTables(Database& db);
+// Rebuilds each table of an older database that stores a photo before
+// text, keeping rows, row ids and indexes, in one transaction; rows move one
+// at a time into the pages they leave, so the file does not double.
+// rebuilt (optional) gets the names of the tables rebuilt.
+Status storePhotosLast(Database& db, QStringList* rebuilt = nullptr);
 // Seed lists of a fresh installation: regions, colours, fuel types,
 // service-life bands, a few types with brands and models, and a small
 // catalogue of violations and damage items.

@@ -6,6 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -48,6 +50,7 @@ private slots:
     void creationIsWholeOrNothing();
     void countAtScale();
     void oneKilobytePagesStillOpen();
+    void olderLayoutIsRebuiltWithPhotosLast();
 };
 
 void TestStore::recordNumber_data()
@@ -571,6 +574,136 @@ void TestStore::oneKilobytePagesStillOpen()
     }
     Database wrong;
     QVERIFY(!wrong.open(old, QStringLiteral("not-the-password")));
+}
+
+namespace {
+
+// Pages a fresh connection reads from the file for one statement.
+int pagesRead(const QString& file, const QString& key, const char* sql)
+{
+    Database db;
+    if (!db.open(file, key, false))
+        return -1;
+    int before = 0, high = 0;
+    sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &before, &high, 0);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sqlite3_column_text(st, c);
+    sqlite3_finalize(st);
+    int after = 0;
+    sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &after, &high, 0);
+    return after - before;
+}
+
+// Every row of a table with every column, in the listed order, keyed by row id.
+QMap<qint64, QVariantList> rowsOf(Database& db, const schema::Table& t)
+{
+    QStringList cols;
+    for (const QString& c : t.columns)
+        cols << QLatin1Char('"') + c + QLatin1Char('"');
+    QMap<qint64, QVariantList> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db.handle(), QStringLiteral("SELECT _rowid_, %1 FROM %2").arg(cols.join(QLatin1Char(',')), t.name).toUtf8().constData(),
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 1; c < sqlite3_column_count(st); ++c)
+            row << (sqlite3_column_type(st, c) == SQLITE_NULL ? QVariant()
+                                                              : QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                                                                    sqlite3_column_bytes(st, c))));
+        out.insert(sqlite3_column_int64(st, 0), row);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+} // namespace
+
+void TestStore::olderLayoutIsRebuiltWithPhotosLast()
+{
+    TempInstall inst;
+    Database& db = inst.db();
+    const schema::Table* vehicles = nullptr;
+    const schema::Table* snapshots = nullptr;
+    for (const schema::Table& t : schema::tables()) {
+        if (t.name == QLatin1String("cheliangxinxi"))
+            vehicles = &t;
+        if (t.name == QLatin1String("datatimeimage"))
+            snapshots = &t;
+    }
+    // Earlier versions stored every column in the listed order, photos
+    // among the text.
+    for (const schema::Table* t : {vehicles, snapshots}) {
+        QStringList defs;
+        for (const QString& c : t->columns)
+            defs << QStringLiteral("\"%1\" %2").arg(c, schema::isPhotoColumn(t->name, c) ? "BLOB" : "TEXT");
+        QVERIFY(db.exec(QStringLiteral("DROP TABLE %1").arg(t->name)));
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t->name, defs.join(QLatin1Char(',')))));
+    }
+    QVERIFY(db.exec(QStringLiteral("CREATE INDEX ix_cheliang_plate ON cheliangxinxi(车牌号码)")));
+    QVERIFY(db.exec(QStringLiteral("CREATE INDEX ix_snapshot_kind ON datatimeimage(类型, 编号)")));
+    QRandomGenerator gen(11);
+    auto photo = [&gen](int size) {
+        QByteArray b(size, '\0');
+        for (char& c : b)
+            c = char(gen.bounded(256));
+        return b;
+    };
+    {
+        Transaction tx(db);
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片, 车辆照片4, 车主照片, 车主姓名, 状态) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)"),
+                            {QStringLiteral("苏CA%1").arg(100 + i), photo(120000), i % 3 ? QVariant(photo(90000)) : QVariant(),
+                             photo(60000), QStringLiteral("车主%1").arg(i), QStringLiteral("WAITTING")}));
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO datatimeimage (编号, 内容, 类型) VALUES (?, ?, ?)"),
+                            {QString::number(20240101000000LL + i), photo(40000), QStringLiteral("1")}));
+        }
+        // Gaps in the row ids must survive.
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 IN ('苏CA105', '苏CA117')")));
+        QVERIFY(tx.commit());
+    }
+    const QMap<qint64, QVariantList> vehicleRows = rowsOf(db, *vehicles);
+    const QMap<qint64, QVariantList> snapshotRows = rowsOf(db, *snapshots);
+    QCOMPARE(vehicleRows.size(), 28);
+    const qint64 sizeBefore = QFileInfo(inst.dbFile()).size();
+    const int pagesBefore = pagesRead(inst.dbFile(), inst.password(), "SELECT 状态 FROM cheliangxinxi");
+    QVERIFY2(pagesBefore > 28 * 50, qPrintable(QString::number(pagesBefore)));
+
+    QStringList rebuilt;
+    const Status s = schema::storePhotosLast(db, &rebuilt);
+    QVERIFY2(s, qPrintable(s.error()));
+    QCOMPARE(rebuilt, (QStringList{QStringLiteral("cheliangxinxi"), QStringLiteral("datatimeimage")}));
+
+    QCOMPARE(rowsOf(db, *vehicles), vehicleRows);
+    QCOMPARE(rowsOf(db, *snapshots), snapshotRows);
+    QVariant v;
+    QVERIFY(db.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
+                                     "('cheliangxinxi', 'datatimeimage') ORDER BY name"), {}, &v));
+    QCOMPARE(v.toString(), QStringLiteral("ix_cheliang_plate,ix_snapshot_kind"));
+    QVERIFY(db.scalar(QStringLiteral("PRAGMA integrity_check"), {}, &v));
+    QCOMPARE(v.toString(), QStringLiteral("ok"));
+    // The moved rows took the pages the old ones left.
+    QVERIFY2(QFileInfo(inst.dbFile()).size() < sizeBefore * 11 / 10,
+             qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(QFileInfo(inst.dbFile()).size())));
+    // One page a row, not its photos.
+    const int pagesAfter = pagesRead(inst.dbFile(), inst.password(), "SELECT 状态 FROM cheliangxinxi");
+    QVERIFY2(pagesAfter < 28 * 2, qPrintable(QString::number(pagesAfter)));
+
+    // Statements of every column still see the listed order.
+    Query q(&db);
+    Select sel;
+    sel.table = QStringLiteral("datatimeimage");
+    q.setSelect(sel);
+    QVERIFY(q.open());
+    QCOMPARE(q.columnNames(), snapshots->columns);
+
+    // Done once: a second run finds nothing to rebuild.
+    rebuilt.clear();
+    QVERIFY(schema::storePhotosLast(db, &rebuilt));
+    QVERIFY(rebuilt.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStore)
