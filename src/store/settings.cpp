@@ -86,11 +86,13 @@ bool Settings::hasOwnDatabaseKey() const
 
 QString Settings::newDatabaseKey()
 {
-    // 32 random bytes as hex: 256 bits from the system's generator.
+    // 32 random bytes from the system's generator, written as a raw key
+    // x'<64 hex digits>': the cipher uses it as it is, without the costly
+    // key stretching that a text password gets on every open.
     QByteArray key(32, '\0');
     for (char& c : key)
         c = char(QRandomGenerator::system()->bounded(256));
-    return QString::fromLatin1(key.toHex());
+    return QStringLiteral("x'%1'").arg(QString::fromLatin1(key.toHex()));
 }
 
 qint64 Settings::pictureLimit() const

@@ -25,7 +25,9 @@ public:
     void setDatabasePassword(const QString& password);
     // True when the file holds a key of its own (not the old shared one).
     bool hasOwnDatabaseKey() const;
-    // A new random key for a fresh database.
+    // A new random 256-bit key for a fresh database, in the raw-key form
+    // x'<64 hex digits>' that the cipher takes without key stretching.
+    // Databases made with a text password keep opening with it.
     static QString newDatabaseKey();
 
     // Largest picture accepted, in pixels (width times height).
