@@ -88,6 +88,10 @@ private:
 // pages its header counts (a cut or grown file does not).
 Status checkFileSize(Database& db);
 
+// Lowers the calling thread's priority below the desk's: for background
+// work (the damage check, the day's backup copy).
+void runBehindTheDesk();
+
 // The operator's sentence for an error of the database: what happened and
 // what to do, with the database's own text as a detail line.
 QString errorText(int code, const QString& detail);

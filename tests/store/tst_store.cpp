@@ -46,6 +46,7 @@ private slots:
     void encryptedAtRest();
     void freshDatabaseIsSeeded();
     void damageFoundInBackgroundStopsWrites();
+    void writesGoOnDuringTheBackgroundCheck();
     void errorsReadAsSentences();
     void creationIsWholeOrNothing();
     void countAtScale();
@@ -419,6 +420,42 @@ void TestStore::damageFoundInBackgroundStopsWrites()
     QVERIFY(s.error().contains(QStringLiteral("已损坏")));
     db.close();
     QCOMPARE(fileHash(inst.dbFile()), before);
+}
+
+void TestStore::writesGoOnDuringTheBackgroundCheck()
+{
+    TempInstall inst;
+    {
+        // Enough photo pages that the check reads for a while.
+        Transaction tx(inst.db());
+        QByteArray photo(400000, '\0');
+        QRandomGenerator gen(5);
+        for (char& c : photo)
+            c = char(gen.bounded(256));
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片, 车主照片) VALUES (?, ?, ?)"),
+                                   {QStringLiteral("苏CA%1").arg(i), photo, photo}));
+        QVERIFY(tx.commit());
+    }
+    inst.db().close();
+    Database db;
+    QVERIFY(db.open(inst.dbFile(), inst.password()));
+    // The check starts two seconds after opening; the desk's saves go on
+    // meanwhile, each one whole.
+    QTest::qWait(1900);
+    for (int i = 0; i < 160; ++i) {
+        Transaction tx(db);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString::number(i)}));
+        QVERIFY(db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = ? WHERE 车牌号码 = '苏CA7'"), {QString::number(i)}));
+        const Status s = tx.commit();
+        QVERIFY2(s, qPrintable(s.error()));
+        QTest::qWait(30);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(db.damageCheckDone(), 60000);
+    QVERIFY(!db.damaged());
+    QVariant n;
+    QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM jishi"), {}, &n));
+    QCOMPARE(n.toInt(), 160);
 }
 
 void TestStore::errorsReadAsSentences()
