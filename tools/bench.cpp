@@ -1,8 +1,12 @@
 // Developer tool: times desk actions on a generated database and sets each
 // beside the same SQL statements run alone on the same database.
 // Usage: bench <installation folder> [--runs N]
-// The folder is an installation (cmake --install) filled by gendata. The
-// registration saves write rows of plates 苏CAX0000.. and remove them again.
+// The folder is an installation (cmake --install) filled by gendata. Every
+// action that writes is put back afterwards (its new rows removed, the rows
+// it changed restored), and the database is compared table by table before
+// and after: the bench fails when anything is left changed. The registration
+// saves write rows of plates 苏CAX0000.. and remove them again; printed
+// pages the bench archives are removed at the end.
 #include "clock.h"
 #include "conventions.h"
 #include "dialogs.h"
@@ -11,26 +15,41 @@
 #include "mediaplayer.h"
 #include "navbar.h"
 #include "ownerterms.h"
+#include "pagecanvas.h"
 #include "pageprinter.h"
 #include "pages.h"
+#include "panelreset.h"
 #include "photoslot.h"
 #include "query.h"
+#include "querydesk.h"
 #include "registrationpanel.h"
+#include "rentalcontract.h"
+#include "rentaldesk.h"
+#include "resultmodel.h"
+#include "returndesk.h"
+#include "settlementdesk.h"
 #include "shell.h"
 #include "statementlog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -66,21 +85,41 @@ double median(QList<double> v)
 class BenchDialogs : public Dialogs {
 public:
     bool print = false;
-    QStringList said; // the texts of the current action
+    QString exportFile;     // the answer of the save-file dialog
+    QStringList said;       // the texts of the current action
+    double pageStart = 0;   // when the print question was answered yes
+    double pageEnd = 0;     // when the second copy was offered: the page is done
     void message(const QString&, const QString& text, Icon) override { said << text; }
     bool question(const QString&, const QString& text) override
     {
         said << text;
-        if (text.startsWith(QStringLiteral("打印")))
+        if (text.startsWith(QStringLiteral("打印"))) {
+            pageStart = nowMs();
             return print;
-        if (text.startsWith(QStringLiteral("需要打印第二份")))
+        }
+        if (text.startsWith(QStringLiteral("需要打印第二份"))) {
+            pageEnd = nowMs();
+            return false;
+        }
+        if (text.contains(QStringLiteral("现在打开吗")))
             return false;
         return true;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return exportFile; }
     void beep() override {}
+    // Milliseconds of the page printed since the last clear(); 0 if none.
+    double pageMs() const { return pageEnd > pageStart && pageStart > 0 ? pageEnd - pageStart : 0; }
+    void clear()
+    {
+        said.clear();
+        pageStart = pageEnd = 0;
+    }
+    bool saidStarting(const QString& text) const
+    {
+        return std::any_of(said.cbegin(), said.cend(), [&](const QString& s) { return s.startsWith(text); });
+    }
 };
 
 class NullShell : public Shell {
@@ -107,21 +146,55 @@ private:
 struct Statement {
     QString sql;
     QVariantList params;
+    bool unseen = false; // run outside the store's observer (text with its values)
 };
 
+// Records what the store's observer reports and, through the connection's
+// trace, every statement that runs on it: one the observer did not report
+// is kept with its values written into the text.
 class Recorder {
 public:
-    Recorder()
+    explicit Recorder(store::Database& db) : db_(db)
     {
         store::setStatementObserver([this](const QString& sql, const QVariantList& params) {
             statements_.append({sql, params});
+            pending_.append(sql.toUtf8());
         });
+        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT, &Recorder::traced, this);
     }
-    ~Recorder() { store::setStatementObserver({}); }
-    QList<Statement> take() { return std::exchange(statements_, {}); }
+    ~Recorder()
+    {
+        sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
+        store::setStatementObserver({});
+    }
+    QList<Statement> take()
+    {
+        pending_.clear();
+        return std::exchange(statements_, {});
+    }
 
 private:
+    static int traced(unsigned, void* self, void* stmt, void* text)
+    {
+        auto* r = static_cast<Recorder*>(self);
+        const char* t = static_cast<const char*>(text);
+        if (t && t[0] == '-' && t[1] == '-')
+            return 0; // a trigger's part of a statement
+        auto* st = static_cast<sqlite3_stmt*>(stmt);
+        const QByteArray sql(sqlite3_sql(st));
+        if (const qsizetype at = r->pending_.indexOf(sql); at >= 0) {
+            r->pending_.remove(at);
+            return 0;
+        }
+        char* expanded = sqlite3_expanded_sql(st);
+        r->statements_.append({QString::fromUtf8(expanded ? expanded : sql.constData()), {}, true});
+        sqlite3_free(expanded);
+        return 0;
+    }
+
+    store::Database& db_;
     QList<Statement> statements_;
+    QByteArrayList pending_; // reported by the observer, not yet seen running
 };
 
 // Runs the statements on the connection, reading every column of every row
@@ -153,6 +226,234 @@ double replay(store::Database& db, const QList<Statement>& statements)
     return nowMs() - start;
 }
 
+// ---- putting the database back ---------------------------------------------------------------
+
+// One stored value with its storage class, compared and written back exactly.
+struct Cell {
+    int type = SQLITE_NULL;
+    QVariant value; // qint64, double, or the bytes of a text or blob
+    bool operator==(const Cell& o) const { return type == o.type && value == o.value; }
+};
+
+Cell cellAt(sqlite3_stmt* st, int c)
+{
+    Cell cell;
+    cell.type = sqlite3_column_type(st, c);
+    switch (cell.type) {
+    case SQLITE_INTEGER: cell.value = qint64(sqlite3_column_int64(st, c)); break;
+    case SQLITE_FLOAT: cell.value = sqlite3_column_double(st, c); break;
+    case SQLITE_TEXT:
+        cell.value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        break;
+    case SQLITE_BLOB:
+        cell.value = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+        break;
+    default: break;
+    }
+    return cell;
+}
+
+void bindCell(sqlite3_stmt* st, int i, const Cell& cell)
+{
+    const QByteArray bytes = cell.value.toByteArray();
+    switch (cell.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, cell.value.toLongLong()); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(st, i, cell.value.toDouble()); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(st, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT); break;
+    default: sqlite3_bind_null(st, i); break;
+    }
+}
+
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// Runs a statement of the bench's own; the rows with their column names.
+bool query(store::Database& db, const QString& sql, const QList<Cell>& params, QList<QList<Cell>>* rows,
+           QStringList* columns = nullptr, QString* error = nullptr)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr);
+    if (rc == SQLITE_OK) {
+        for (int i = 0; i < params.size(); ++i)
+            bindCell(st, i + 1, params[i]);
+        if (columns) {
+            columns->clear();
+            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
+                *columns << QString::fromUtf8(sqlite3_column_name(st, c));
+        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!rows)
+                continue;
+            QList<Cell> row;
+            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
+                row << cellAt(st, c);
+            rows->append(row);
+        }
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(db.handle())) + QStringLiteral(" in ") + sql;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+Cell textCell(const QString& text) { return {SQLITE_TEXT, text.toUtf8()}; }
+
+QStringList tableNames(store::Database& db)
+{
+    QList<QList<Cell>> rows;
+    query(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+          {}, &rows);
+    QStringList names;
+    for (const QList<Cell>& r : rows)
+        names << QString::fromUtf8(r[0].value.toByteArray());
+    return names;
+}
+
+// Rows and a digest of every table: each row's id, the storage class and
+// value of every cell, blobs by their length (read without the pictures).
+QMap<QString, QPair<qint64, QByteArray>> databaseState(store::Database& db)
+{
+    QMap<QString, QPair<qint64, QByteArray>> state;
+    for (const QString& table : tableNames(db)) {
+        QStringList columns;
+        QList<QList<Cell>> none;
+        query(db, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(table)), {}, &none, &columns);
+        QStringList select = {QStringLiteral("_rowid_")};
+        for (const QString& c : columns)
+            select << QStringLiteral("typeof(%1)").arg(quoted(c))
+                   << QStringLiteral("CASE WHEN typeof(%1) = 'blob' THEN length(%1) ELSE %1 END").arg(quoted(c));
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY _rowid_")
+                                   .arg(select.join(QStringLiteral(", ")), quoted(table))
+                                   .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        qint64 count = 0;
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++count;
+                for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    hash.addData(QByteArrayView(t ? t : "\1null", t ? sqlite3_column_bytes(st, c) : 5));
+                    hash.addData(QByteArrayView("\0", 1));
+                }
+            }
+        else
+            count = -1;
+        sqlite3_finalize(st);
+        state.insert(table, {count, hash.result()});
+    }
+    return state;
+}
+
+// Remembers rows as they are now and puts them back: rows written since
+// (above the largest row id of their table when the keeper was made) are
+// removed, the kept rows get their old values again (re-inserted with
+// their row id when they were deleted).
+class Keeper {
+public:
+    explicit Keeper(store::Database& db) : db_(db)
+    {
+        for (const QString& t : tableNames(db)) {
+            QList<QList<Cell>> rows;
+            query(db, QStringLiteral("SELECT IFNULL(MAX(_rowid_), 0) FROM %1").arg(quoted(t)), {}, &rows);
+            maxRowId_.insert(t, rows.value(0).value(0).value.toLongLong());
+        }
+    }
+    // The rows of table matching where (every row when where is empty).
+    void keep(const QString& table, const QString& where = {}, const QList<Cell>& params = {})
+    {
+        Kept k;
+        k.table = table;
+        k.where = where;
+        k.params = params;
+        QString sql = QStringLiteral("SELECT _rowid_, * FROM %1").arg(quoted(table));
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
+        QString error;
+        if (!query(db_, sql, params, &k.rows, &k.columns, &error))
+            std::fprintf(stderr, "bench: %s\n", qPrintable(error));
+        k.columns.removeFirst();
+        kept_ << k;
+    }
+    bool restore(QString* error)
+    {
+        if (!run(QStringLiteral("SAVEPOINT bench_keep"), {}, error))
+            return false;
+        bool ok = true;
+        for (auto it = maxRowId_.cbegin(); ok && it != maxRowId_.cend(); ++it)
+            ok = run(QStringLiteral("DELETE FROM %1 WHERE _rowid_ > ?").arg(quoted(it.key())),
+                     {{SQLITE_INTEGER, it.value()}}, error);
+        for (const Kept& k : kept_) {
+            QStringList ids;
+            for (const QList<Cell>& r : k.rows)
+                ids << QString::number(r[0].value.toLongLong());
+            // Rows that match now but were not there: gone again.
+            QString sql = QStringLiteral("DELETE FROM %1 WHERE _rowid_ NOT IN (%2)").arg(quoted(k.table), ids.join(QLatin1Char(',')));
+            if (!k.where.isEmpty())
+                sql += QStringLiteral(" AND (%1)").arg(k.where);
+            ok = ok && run(sql, k.where.isEmpty() ? QList<Cell>() : k.params, error);
+            for (const QList<Cell>& kept : k.rows) {
+                if (!ok)
+                    break;
+                QList<QList<Cell>> now;
+                ok = query(db_, QStringLiteral("SELECT * FROM %1 WHERE _rowid_ = ?").arg(quoted(k.table)), {kept[0]},
+                           &now, nullptr, error);
+                if (!ok)
+                    break;
+                if (now.isEmpty()) {
+                    QStringList names = {QStringLiteral("_rowid_")}, marks = {QStringLiteral("?")};
+                    for (const QString& c : k.columns) {
+                        names << quoted(c);
+                        marks << QStringLiteral("?");
+                    }
+                    ok = run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(quoted(k.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                             kept, error);
+                    continue;
+                }
+                QStringList sets;
+                QList<Cell> values;
+                for (int c = 0; c < k.columns.size(); ++c)
+                    if (!(now[0].value(c) == kept[c + 1])) {
+                        sets << quoted(k.columns[c]) + QStringLiteral(" = ?");
+                        values << kept[c + 1];
+                    }
+                if (sets.isEmpty())
+                    continue;
+                values << kept[0];
+                ok = run(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?").arg(quoted(k.table), sets.join(QStringLiteral(", "))),
+                         values, error);
+            }
+        }
+        if (!ok) {
+            run(QStringLiteral("ROLLBACK TO bench_keep"), {}, nullptr);
+            run(QStringLiteral("RELEASE bench_keep"), {}, nullptr);
+            return false;
+        }
+        return run(QStringLiteral("RELEASE bench_keep"), {}, error);
+    }
+
+private:
+    struct Kept {
+        QString table, where;
+        QList<Cell> params;
+        QStringList columns;
+        QList<QList<Cell>> rows; // row id first
+    };
+    bool run(const QString& sql, const QList<Cell>& params, QString* error)
+    {
+        return query(db_, sql, params, nullptr, nullptr, error);
+    }
+
+    store::Database& db_;
+    QMap<QString, qint64> maxRowId_;
+    QList<Kept> kept_;
+};
+
+// ---- the table ---------------------------------------------------------------------------------
+
 struct Row {
     QString action;
     double ms = 0;
@@ -160,13 +461,49 @@ struct Row {
     QString aloneWhat;
 };
 
+// The measurements of every run, by action in the order first measured.
+class Samples {
+public:
+    void add(const QString& action, double ms, double alone, const QString& aloneWhat)
+    {
+        if (!at_.contains(action)) {
+            at_.insert(action, int(entries_.size()));
+            entries_.append({action, {}, {}, aloneWhat});
+        }
+        Entry& e = entries_[at_.value(action)];
+        e.ms << ms;
+        e.alone << alone;
+    }
+    QList<Row> rows() const
+    {
+        QList<Row> out;
+        for (const Entry& e : entries_)
+            out.append({e.action, median(e.ms), median(e.alone), e.what});
+        return out;
+    }
+
+private:
+    struct Entry {
+        QString action;
+        QList<double> ms, alone;
+        QString what;
+    };
+    QList<Entry> entries_;
+    QHash<QString, int> at_;
+};
+
 void report(const QList<Row>& rows, int runs)
 {
-    std::printf("\n%-34s %12s %12s %7s   %s\n", "action (median of runs)", "action ms", "alone ms", "ratio",
+    std::printf("\n%-42s %11s %11s %7s   %s\n", "action (median of runs)", "action ms", "alone ms", "ratio",
                 "alone means");
+    // No ratio beside statements that take no measurable time (none run).
     for (const Row& r : rows)
-        std::printf("%-34s %12.1f %12.1f %7.2f   %s\n", qPrintable(r.action), r.ms, r.alone,
-                    r.alone > 0 ? r.ms / r.alone : 0.0, qPrintable(r.aloneWhat));
+        if (r.alone >= 0.05)
+            std::printf("%-42s %11.1f %11.1f %7.2f   %s\n", qPrintable(r.action), r.ms, r.alone, r.ms / r.alone,
+                        qPrintable(r.aloneWhat));
+        else
+            std::printf("%-42s %11.1f %11.1f %7s   %s\n", qPrintable(r.action), r.ms, r.alone, "-",
+                        qPrintable(r.aloneWhat));
     std::printf("(%d runs each)\n", runs);
 }
 
@@ -244,9 +581,442 @@ bool runChild(const QStringList& args, double* cpu, double* wall)
     return true;
 }
 
-// ---- the registration desk -----------------------------------------------------------------
+// ---- the desks: common steps ------------------------------------------------------------------
 
 template <typename T> T* find(QWidget* in, const char* name) { return in->findChild<T*>(QString::fromLatin1(name)); }
+
+// Lets queued work (photo decoding results) arrive; returns when idle.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Waits a moment for events (a decoded photo coming back) without spinning.
+void waitForEvents()
+{
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Returns when every photo slot below the widget shows its picture and the
+// window has painted: what the operator sees as "shown".
+void untilShown(QWidget* in)
+{
+    for (;;) {
+        QCoreApplication::processEvents();
+        bool busy = false;
+        for (const PhotoSlot* s : in->findChildren<PhotoSlot*>())
+            busy = busy || s->decoding();
+        if (!busy)
+            break;
+        waitForEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+// What an action of the desks needs.
+struct Bench {
+    MainWindow& window;
+    store::Database& db;
+    BenchDialogs& dialogs;
+    QTemporaryDir& tmp;
+    Samples& samples;
+    QMap<QString, QStringList> unseen; // action: statements the observer did not report
+    QString failure;                    // set when an action did not do its work
+
+    static QString its() { return QStringLiteral("its statements"); }
+
+    // Runs the action with its statements recorded; milliseconds to its return.
+    // The watch of due-return alarms stays stopped: an alarm falling due
+    // during the bench would fire and delete its row.
+    void quietAlarms()
+    {
+        if (QTimer* watch = window.timer(QStringLiteral("Timer4")))
+            watch->stop();
+    }
+    template <typename F> double recorded(const QString& action, QList<Statement>* statements, F&& f)
+    {
+        quietAlarms();
+        Recorder rec(db);
+        const double t = nowMs();
+        f();
+        const double ms = nowMs() - t;
+        quietAlarms();
+        *statements = rec.take();
+        for (const Statement& s : *statements)
+            if (s.unseen) {
+                const QString head = s.sql.left(70).simplified();
+                if (!unseen[action].contains(head))
+                    unseen[action] << head;
+            }
+        return ms;
+    }
+    // An action that writes nothing, beside its statements.
+    template <typename F> void reading(const QString& action, F&& f)
+    {
+        QList<Statement> statements;
+        const double ms = recorded(action, &statements, f);
+        samples.add(action, ms, replay(db, statements), its());
+    }
+    // An action that reads and shows photos: "answers" when it returns,
+    // "photos shown" when the photos below in are painted.
+    template <typename F> void showing(const QString& action, QWidget* in, F&& f)
+    {
+        QList<Statement> statements;
+        const double t = nowMs();
+        const double answers = recorded(action, &statements, f);
+        untilShown(in);
+        const double shown = nowMs() - t;
+        const double alone = replay(db, statements);
+        samples.add(action + QStringLiteral(": answers"), answers, alone, its());
+        samples.add(action + QStringLiteral(": photos shown"), shown, alone, its());
+    }
+    bool fail(const QString& what)
+    {
+        if (failure.isEmpty())
+            failure = what + QStringLiteral(" (said: ") + dialogs.said.join(QLatin1Char('|')) + QLatin1Char(')');
+        return false;
+    }
+    bool restore(Keeper& keeper, const QString& action)
+    {
+        QString error;
+        if (!keeper.restore(&error))
+            return fail(QStringLiteral("%1 could not be put back: %2").arg(action, error));
+        return true;
+    }
+    // A confirmation that writes and prints a page: timed with the page,
+    // reported without it (the page has its own row); beside its
+    // statements run alone on the database as it was before.
+    template <typename F> bool writing(const QString& action, Keeper& keeper, const QString& success, double* pageMs,
+                                       F&& f)
+    {
+        dialogs.clear();
+        dialogs.print = true;
+        QList<Statement> statements;
+        const double ms = recorded(action, &statements, f);
+        dialogs.print = false;
+        *pageMs = dialogs.pageMs();
+        if (!dialogs.saidStarting(success))
+            return fail(action + QStringLiteral(" did not complete"));
+        if (*pageMs <= 0)
+            return fail(action + QStringLiteral(" printed no page"));
+        untilShown(&window);
+        if (!restore(keeper, action))
+            return false;
+        const double alone = replay(db, statements);
+        if (!restore(keeper, action))
+            return false;
+        samples.add(action, ms - *pageMs, alone, its());
+        return true;
+    }
+    // Opens a desk by its navigation item, as the operator does from
+    // another panel.
+    DeskPanel* open(int group, int item, const char* name)
+    {
+        window.HideAllPanels();
+        window.navigation()->item(group, item)->click();
+        auto* desk = window.panel(QString::fromLatin1(name));
+        untilShown(&window);
+        if (!desk || !desk->isVisible()) {
+            fail(QStringLiteral("panel %1 did not open").arg(QString::fromLatin1(name)));
+            return nullptr;
+        }
+        return desk;
+    }
+    // A page printed by a desk beside the same print of another page.
+    void page(const QString& action, double pageMs, const QString& aloneWhat, const DrawPage& draw)
+    {
+        QtPagePrinter pdf;
+        const QString file = tmp.filePath(QStringLiteral("alone.pdf"));
+        const double t = nowMs();
+        pdf.savePdf(file, draw);
+        samples.add(action, pageMs, nowMs() - t, aloneWhat);
+    }
+};
+
+// A page with only the frame every page has: heading, title, small print.
+DrawPage framePage(const pages::CompanyTexts& company, const QString& title)
+{
+    return [company, title](QPainter& p, double k) {
+        pages::Canvas c(p, k);
+        pages::frame(c, company, title, false, QImage(),
+                     QStringLiteral("本文件为机打报告，除签章或签字外，其他手写无效，特此提醒。"));
+    };
+}
+
+// ---- opening the panels -----------------------------------------------------------------------
+
+void benchPanels(Bench& b)
+{
+    const struct {
+        int group, item;
+        const char* name;
+        const char* action;
+    } panels[] = {
+        {MainWindow::BusinessGroup, 0, "Panel21", "open Panel21 (registration)"},
+        {MainWindow::BusinessGroup, 1, "Panel22", "open Panel22 (rental)"},
+        {MainWindow::BusinessGroup, 2, "Panel23", "open Panel23 (return)"},
+        {MainWindow::BusinessGroup, 3, "Panel24", "open Panel24 (settlement)"},
+        {MainWindow::BusinessGroup, 4, "Panel25", "open Panel25 (queries)"},
+        {MainWindow::NotesGroup, 0, "Panel4", "open Panel4 (work log)"},
+        {MainWindow::NotesGroup, 1, "Panel5", "open Panel5 (reminders)"},
+    };
+    for (const auto& p : panels) {
+        b.window.HideAllPanels();
+        untilShown(&b.window);
+        const QString action = QString::fromLatin1(p.action);
+        QList<Statement> statements;
+        const double t = nowMs();
+        b.recorded(action, &statements, [&] { b.window.navigation()->item(p.group, p.item)->click(); });
+        untilShown(&b.window);
+        const double ms = nowMs() - t;
+        DeskPanel* desk = b.window.panel(QString::fromLatin1(p.name));
+        if (!desk || !desk->isVisible()) {
+            b.fail(action + QStringLiteral(": the panel is not shown"));
+            return;
+        }
+        b.samples.add(action, ms, replay(b.db, statements), Bench::its());
+    }
+}
+
+// ---- the rental desk -------------------------------------------------------------------------
+
+void benchRental(Bench& b)
+{
+    auto* desk = qobject_cast<RentalDesk*>(b.open(MainWindow::BusinessGroup, 1, "Panel22"));
+    if (!desk)
+        return;
+    // The six one-condition searches, each on the first value of its list;
+    // the last (the age band) finds most of the fleet.
+    const struct {
+        const char* picker;
+        const char* action;
+    } searches[] = {
+        {"ComboBox9", "rental search: plate"},  {"ComboBox16", "rental search: type"},
+        {"ComboBox10", "rental search: brand"}, {"ComboBox11", "rental search: model"},
+        {"ComboBox13", "rental search: colour"}, {"ComboBox15", "rental search: age band"},
+    };
+    for (const auto& s : searches) {
+        auto* box = find<QComboBox>(desk, s.picker);
+        if (!box || box->count() == 0) {
+            b.fail(QStringLiteral("the rental desk has no list %1").arg(QString::fromLatin1(s.picker)));
+            return;
+        }
+        box->setCurrentIndex(0);
+        b.reading(QString::fromLatin1(s.action), [&] { emit box->activated(0); });
+        untilShown(desk);
+    }
+    if (desk->searchResult()->rowCount() < 2) {
+        b.fail(QStringLiteral("the age band search found fewer than two vehicles"));
+        return;
+    }
+    // The next vehicle found.
+    b.showing(QStringLiteral("rental: load a found vehicle"), desk, [&] { desk->Image11Click(); });
+    const QString plate = find<QComboBox>(desk, "ComboBox9")->currentText();
+
+    // A new customer with a portrait from the camera, rented for two days.
+    // (The generated customers cannot rent again: their identity cards
+    // have 19 digits, which the desk refuses.)
+    QByteArray portrait;
+    {
+        QList<QList<Cell>> rows;
+        query(b.db, QStringLiteral("SELECT 租车人照片 FROM zucherenxinxi WHERE 租车人照片 IS NOT NULL LIMIT 1"), {}, &rows);
+        portrait = rows.value(0).value(0).value.toByteArray();
+    }
+    const QString idCard = QStringLiteral("320811198001010011");
+    find<QLineEdit>(desk, "Edit30")->setText(QStringLiteral("李小龙"));
+    find<QComboBox>(desk, "ComboBox12")->setCurrentIndex(0);
+    find<QLineEdit>(desk, "Edit32")->setText(idCard);
+    find<QLineEdit>(desk, "Edit34")->setText(QStringLiteral("淮安市清河区淮海路1号"));
+    find<QLineEdit>(desk, "Edit7")->setText(QStringLiteral("0517"));
+    find<QLineEdit>(desk, "Edit35")->setText(QStringLiteral("83123456"));
+    find<QLineEdit>(desk, "Edit14")->setText(QStringLiteral("13912345678"));
+    if (portrait.isEmpty() || !find<PhotoSlot>(desk, "Image5")->setBytes(portrait)) {
+        b.fail(QStringLiteral("no renter portrait in the database"));
+        return;
+    }
+    find<QCheckBox>(desk, "CheckBox26")->setChecked(true);
+    // The owner's allowance, the last of its list (the first is 0 km).
+    auto* allowance = find<QComboBox>(desk, "ComboBox6");
+    allowance->setCurrentIndex(allowance->count() - 1);
+    auto* period = find<QComboBox>(desk, "ComboBox14");
+    period->setCurrentIndex(period->findText(QStringLiteral("2")));
+    emit period->activated(period->currentIndex());
+    untilShown(desk);
+    pages::RentalContract text = desk->contract();
+    text.photo = QImage();
+
+    Keeper keeper(b.db);
+    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
+    keeper.keep(QStringLiteral("zucherenxinxi"), QStringLiteral("身份证号 = ?"), {textCell(idCard)});
+    keeper.keep(QStringLiteral("baojing"));
+    double pageMs = 0;
+    if (!b.writing(QStringLiteral("rental confirmation (ConfirmRental)"), keeper, QStringLiteral("租车协议处理成功"),
+                   &pageMs, [&] { desk->ConfirmRental(); }))
+        return;
+    const pages::CompanyTexts company = pages::CompanyTexts::from(b.window.settings());
+    b.page(QStringLiteral("page 2 with renter photo"), pageMs, QStringLiteral("the same page without photo"),
+           [&](QPainter& p, double k) { pages::drawRentalContract(p, k, company, text); });
+}
+
+// ---- the return desk -------------------------------------------------------------------------
+
+void benchReturn(Bench& b)
+{
+    auto* desk = qobject_cast<ReturnDesk*>(b.open(MainWindow::BusinessGroup, 2, "Panel23"));
+    if (!desk)
+        return;
+    b.reading(QStringLiteral("return: plate list"), [&] { desk->LoadRentedPlates(); });
+    auto* plates = find<QComboBox>(desk, "ComboBox23");
+    if (plates->count() == 0) {
+        b.fail(QStringLiteral("no vehicle is out for the return desk"));
+        return;
+    }
+    plates->setCurrentIndex(0);
+    const QString plate = plates->currentText();
+    b.showing(QStringLiteral("return: load a rental"), desk, [&] { emit plates->activated(0); });
+    if (desk->loaded().contract.isEmpty()) {
+        b.fail(QStringLiteral("the return desk loaded no rental for %1").arg(plate));
+        return;
+    }
+    const QString contract = desk->loaded().contract;
+
+    // Back 300 km later, the normal account, every paper handed back.
+    auto* odometer = find<QLineEdit>(desk, "Edit51");
+    odometer->setText(QString::number(find<QLineEdit>(desk, "Edit42")->text().toLongLong() + 300));
+    find<QCheckBox>(desk, "CheckBox23")->setChecked(true);
+    find<QRadioButton>(desk, "RadioButton4")->setChecked(true);
+    for (const char* paper : {"CheckBox9", "CheckBox11", "CheckBox12"})
+        find<QCheckBox>(desk, paper)->setChecked(true);
+    untilShown(desk);
+
+    Keeper keeper(b.db);
+    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
+    keeper.keep(QStringLiteral("zuchejilu"), QStringLiteral("合同编号 = ?"), {textCell(contract)});
+    keeper.keep(QStringLiteral("baojing"));
+    double pageMs = 0;
+    if (!b.writing(QStringLiteral("return confirmation (Button26Click)"), keeper, QStringLiteral("此次租车业务完成"),
+                   &pageMs, [&] { desk->Button26Click(); }))
+        return;
+    b.page(QStringLiteral("page 4 (analysis report)"), pageMs, QStringLiteral("a page with only its frame"),
+           framePage(pages::CompanyTexts::from(b.window.settings()), QStringLiteral("合同数据分析报告")));
+}
+
+// ---- the settlement desk ---------------------------------------------------------------------
+
+void benchSettlement(Bench& b)
+{
+    auto* desk = qobject_cast<SettlementDesk*>(b.open(MainWindow::BusinessGroup, 3, "Panel24"));
+    if (!desk)
+        return;
+    auto* plates = find<QComboBox>(desk, "ComboBox18");
+    if (plates->count() == 0) {
+        b.fail(QStringLiteral("no vehicle in stock for the settlement desk"));
+        return;
+    }
+    // The last vehicle of the list: one the rental desk does not take.
+    const int at = plates->count() - 1;
+    plates->setCurrentIndex(at);
+    const QString plate = plates->currentText();
+    b.showing(QStringLiteral("settlement: load"), desk, [&] { emit plates->activated(at); });
+    if (desk->ownerAmount().isEmpty() || desk->consignmentNumber().isEmpty()) {
+        b.fail(QStringLiteral("the settlement desk did not load %1").arg(plate));
+        return;
+    }
+
+    Keeper keeper(b.db);
+    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
+    keeper.keep(QStringLiteral("cunquchejilu"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
+    double pageMs = 0;
+    if (!b.writing(QStringLiteral("settlement confirmation (Button28Click)"), keeper,
+                   QStringLiteral("欢迎再次合作"), &pageMs, [&] { desk->Button28Click(); }))
+        return;
+    b.page(QStringLiteral("page 3 (settlement report)"), pageMs, QStringLiteral("a page with only its frame"),
+           framePage(pages::CompanyTexts::from(b.window.settings()), QStringLiteral("车辆代存代租合同数据结算报告")));
+}
+
+// ---- the query desk --------------------------------------------------------------------------
+
+void benchQueries(Bench& b)
+{
+    auto* desk = qobject_cast<QueryDesk*>(b.open(MainWindow::BusinessGroup, 4, "Panel25"));
+    if (!desk)
+        return;
+    // The eleven choices and the two business queries of this month; each
+    // until its grid and the photos of its first row are shown.
+    const struct {
+        const char* group;
+        int item;
+        const char* action;
+    } choices[] = {
+        {"RadioGroup2", 0, "query T10_1_1 waiting vehicles"},
+        {"RadioGroup2", 1, "query T10_1_2 vehicles out"},
+        {"RadioGroup2", 2, "query T10_1_3 overdue rentals"},
+        {"RadioGroup3", 0, "query T10_2_1 vehicles"},
+        {"RadioGroup3", 1, "query T10_2_2 consignments"},
+        {"RadioGroup3", 2, "query T10_2_3 consignment history"},
+        {"RadioGroup4", 0, "query T10_3_1 renters"},
+        {"RadioGroup4", 1, "query T10_3_2 rentals by renter"},
+        {"RadioGroup4", 2, "query T10_3_3 rentals by plate"},
+        {"RadioGroup5", 1, "query T10_4_2 settlements"},
+        {"RadioGroup6", 0, "query T10_4_2_1 settlements this month"},
+        {"RadioGroup5", 0, "query T10_4_1 contracts"},
+        {"RadioGroup6", 0, "query T10_4_1_1 contracts this month"},
+    };
+    for (const auto& c : choices) {
+        auto* group = find<RadioGroup>(desk, c.group);
+        const QString action = QString::fromLatin1(c.action);
+        QList<Statement> statements;
+        const double t = nowMs();
+        b.recorded(action, &statements, [&] {
+            group->setCurrentIndex(c.item);
+            untilShown(&b.window);
+        });
+        const double ms = nowMs() - t;
+        if (!desk->resultShown() || desk->queryCode() != action.section(QLatin1Char(' '), 1, 1)) {
+            b.fail(action + QStringLiteral(": no result shown (code %1)").arg(desk->queryCode()));
+            return;
+        }
+        b.samples.add(action, ms, replay(b.db, statements), Bench::its());
+    }
+
+    // Every contract again: the row change and the export.
+    find<RadioGroup>(desk, "RadioGroup5")->setCurrentIndex(1);
+    find<RadioGroup>(desk, "RadioGroup5")->setCurrentIndex(0);
+    untilShown(&b.window);
+    queries::ResultModel* model = desk->result();
+    if (model->rowCount() < 2) {
+        b.fail(QStringLiteral("the contracts query found fewer than two rentals"));
+        return;
+    }
+    b.showing(QStringLiteral("query row change"), desk,
+              [&] { desk->grid()->setCurrentIndex(model->index(1, 0)); });
+
+    const QString file = b.tmp.filePath(QStringLiteral("export.xlsx"));
+    QFile::remove(file);
+    b.dialogs.exportFile = file;
+    b.dialogs.clear();
+    const QString action = QStringLiteral("export %1 rentals (.xlsx)").arg(model->rowCount());
+    QList<Statement> statements;
+    const double ms = b.recorded(action, &statements, [&] {
+        b.window.findChild<QToolButton*>(QStringLiteral("SpeedButton9"))->click();
+    });
+    const qint64 size = QFileInfo(file).size();
+    if (size <= 0) {
+        b.fail(QStringLiteral("the export wrote no file"));
+        return;
+    }
+    QFile::remove(file);
+    b.samples.add(action, ms, replay(b.db, statements), Bench::its());
+    static bool told = false;
+    if (!told)
+        std::printf("bench: export of %d rows: %.1f MB\n", model->rowCount(), size / 1e6);
+    told = true;
+}
+
+// ---- the registration desk -----------------------------------------------------------------
 
 void choose(QWidget* in, const char* picker, const QString& text)
 {
@@ -276,17 +1046,120 @@ void fillRegistration(RegistrationPanel* panel, const QString& tail, const QList
         find<PhotoSlot>(panel, slotNames[i])->setBytes(photos[i % photos.size()]);
 }
 
-// Lets queued work (photo decoding results) arrive; returns when idle.
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
 void removeBenchRows(store::Database& db)
 {
     db.exec(QStringLiteral("DELETE FROM cunquchejilu WHERE 车牌号码 LIKE '苏CAX%'"));
     db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 LIKE '苏CAX%'"));
+}
+
+// The registration desk, one run: save, record-number count, recall, page 1.
+bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, const QString& plate,
+                       const QList<QByteArray>& photos, int run)
+{
+    store::Database& db = b.db;
+    MainWindow& window = b.window;
+    BenchDialogs& dialogs = b.dialogs;
+    // Registration save of a new vehicle with seven camera photos, on the
+    // desk as the navigation opens it.
+    window.navigation()->item(MainWindow::BusinessGroup, 0)->click();
+    settle();
+    const QString tail = QStringLiteral("X%1").arg(run, 4, 10, QLatin1Char('0'));
+    fillRegistration(panel, tail, photos);
+    settle();
+    {
+        Recorder rec(db);
+        dialogs.print = false;
+        dialogs.clear();
+        const double t = nowMs();
+        panel->confirm();
+        const double ms = nowMs() - t;
+        const QList<Statement> statements = rec.take();
+        if (run == 0)
+            std::printf("bench: registration save runs %lld statements\n", static_cast<long long>(statements.size()));
+        QVariant n;
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM cheliangxinxi WHERE 车牌号码 = ?"), {QStringLiteral("苏CA") + tail}, &n);
+        if (n.toInt() != 1)
+            return b.fail(QStringLiteral("the registration save did not write the vehicle"));
+        settle();
+        // Alone: the same statements on the same database, after the
+        // desk's rows are removed so that both find the same free pages.
+        removeBenchRows(db);
+        b.samples.add(QStringLiteral("registration save (7 photos)"), ms, replay(db, statements), Bench::its());
+        removeBenchRows(db);
+    }
+
+    // The record-number count right after a photo save.
+    double count = 0, countAlone = 0;
+    {
+        removeBenchRows(db);
+        fillRegistration(panel, tail, photos);
+        panel->confirm();
+        settle();
+        Recorder rec(db);
+        QString number;
+        const double t = nowMs();
+        store::proposeRecordNumber(db, store::RecordKind::Contract, QDate::currentDate(), &number);
+        count = nowMs() - t;
+        const QList<Statement> statements = rec.take();
+        removeBenchRows(db);
+        fillRegistration(panel, tail, photos);
+        panel->confirm();
+        settle();
+        countAlone = replay(db, statements);
+        removeBenchRows(db);
+    }
+
+    // Recall of the parked vehicle: the panel answers, then its photos show.
+    {
+        window.navigation()->item(MainWindow::BusinessGroup, 0)->click();
+        settle();
+        panel->Label101Click();
+        settle();
+        auto* recallBox = find<QComboBox>(panel, "ComboBox27");
+        const int at = recallBox->findText(plate);
+        if (at < 0)
+            return b.fail(QStringLiteral("the parked vehicle is not in the recall list"));
+        recallBox->setCurrentIndex(at);
+        b.showing(QStringLiteral("registration recall"), panel, [&] { emit recallBox->activated(at); });
+    }
+
+    // Page 1 of the recalled vehicle with its camera photo, through the
+    // desk's print button, beside the same page without a photo.
+    {
+        dialogs.print = true;
+        const double t = nowMs();
+        panel->print();
+        const double ms = nowMs() - t;
+        dialogs.print = false;
+        const qint64 pdfBytes = QFileInfo(printer.file()).size();
+        const pages::CompanyTexts company = pages::CompanyTexts::from(window.settings());
+        const pages::ConsignmentContract text = panel->contract();
+        QtPagePrinter pdf;
+        const QString file = b.tmp.filePath(QStringLiteral("text.pdf"));
+        const double t2 = nowMs();
+        pdf.savePdf(file, [&](QPainter& p, double k) { pages::drawConsignmentContract(p, k, company, text); });
+        b.samples.add(QStringLiteral("page 1 with camera photo"), ms, nowMs() - t2,
+                      QStringLiteral("the same page without photo"));
+        if (run == 0)
+            std::printf("bench: page 1 PDF %.2f MB with photo, %.2f MB without\n", pdfBytes / 1e6,
+                        QFileInfo(file).size() / 1e6);
+        panel->Label101Click(); // leaves the recall
+    }
+    b.samples.add(QStringLiteral("record-number count after a save"), count, countAlone,
+                  QStringLiteral("its statement"));
+    return true;
+}
+
+// The printed pages in the archive, to remove the bench's own at the end.
+QStringList archivedPages()
+{
+    QStringList files;
+    if (printing::archiveFolder().isEmpty())
+        return files;
+    QDirIterator it(printing::archiveFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
 }
 
 int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* rows)
@@ -296,7 +1169,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     SystemClock clock;
     NullShell shell;
     QTemporaryDir tmp;
-    PdfPrinter printer(tmp.filePath(QStringLiteral("page1.pdf")));
+    PdfPrinter printer(tmp.filePath(QStringLiteral("page.pdf")));
     class : public MediaPlayer {
     public:
         void open(const QString&) override {}
@@ -312,9 +1185,14 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         std::fprintf(stderr, "bench: the program does not start on %s\n", qPrintable(root));
         return 1;
     }
+    // No due-return alarm fires during the bench (see Bench::quietAlarms).
+    if (QTimer* watch = window.timer(QStringLiteral("Timer4")))
+        watch->stop();
     window.show();
     store::Database& db = window.database();
     removeBenchRows(db);
+    const QMap<QString, QPair<qint64, QByteArray>> before = databaseState(db);
+    const QStringList archivedBefore = archivedPages();
 
     // A generated vehicle with its seven photos, parked for the recall list.
     QString plate;
@@ -358,127 +1236,57 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     }
     settle();
 
-    QList<double> save, saveAlone, count, countAlone, recall, recallShown, recallAlone, page, pageText;
-    qint64 pdfBytes = 0, textPdfBytes = 0;
-    for (int run = 0; run < runs; ++run) {
-        // Registration save of a new vehicle with seven camera photos, on
-        // the desk as the navigation opens it.
-        window.navigation()->item(MainWindow::BusinessGroup, 0)->click();
-        settle();
-        const QString tail = QStringLiteral("X%1").arg(run, 4, 10, QLatin1Char('0'));
-        fillRegistration(panel, tail, photos);
-        settle();
-        {
-            Recorder rec;
-            dialogs.print = false;
-            dialogs.said.clear();
-            const double t = nowMs();
-            panel->confirm();
-            save << nowMs() - t;
-            const QList<Statement> statements = rec.take();
-            if (run == 0)
-                std::printf("bench: registration save runs %lld statements\n", static_cast<long long>(statements.size()));
-            QVariant n;
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM cheliangxinxi WHERE 车牌号码 = ?"), {QStringLiteral("苏CA") + tail}, &n);
-            if (n.toInt() != 1) {
-                std::fprintf(stderr, "bench: the save did not write the vehicle: %s\n", qPrintable(dialogs.said.join(QLatin1Char('|'))));
-                return 1;
-            }
-            settle();
-            // Alone: the same statements on the same database, after the
-            // desk's rows are removed so that both find the same free pages.
-            removeBenchRows(db);
-            saveAlone << replay(db, statements);
-            removeBenchRows(db);
-        }
-
-        // The record-number count right after a photo save.
-        {
-            removeBenchRows(db);
-            fillRegistration(panel, tail, photos);
-            panel->confirm();
-            settle();
-            Recorder rec;
-            QString number;
-            const double t = nowMs();
-            store::proposeRecordNumber(db, store::RecordKind::Contract, QDate::currentDate(), &number);
-            count << nowMs() - t;
-            const QList<Statement> statements = rec.take();
-            removeBenchRows(db);
-            fillRegistration(panel, tail, photos);
-            panel->confirm();
-            settle();
-            countAlone << replay(db, statements);
-            removeBenchRows(db);
-        }
-
-        // Recall of the parked vehicle: the panel answers, then its photos show.
-        {
-            window.navigation()->item(MainWindow::BusinessGroup, 0)->click();
-            settle();
-            panel->Label101Click();
-            settle();
-            auto* recallBox = find<QComboBox>(panel, "ComboBox27");
-            const int at = recallBox->findText(plate);
-            if (at < 0) {
-                std::fprintf(stderr, "bench: the parked vehicle is not in the recall list\n");
-                return 1;
-            }
-            recallBox->setCurrentIndex(at);
-            Recorder rec;
-            const double t = nowMs();
-            emit recallBox->activated(at);
-            recall << nowMs() - t;
-            const char* slotNames[] = {"Image2", "Image26", "Image27", "Image28", "Image29", "Image30", "Image9"};
-            for (;;) {
-                bool busy = false;
-                for (const char* s : slotNames)
-                    busy = busy || find<PhotoSlot>(panel, s)->property("decoding").toBool();
-                if (!busy)
-                    break;
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            }
-            QCoreApplication::processEvents();
-            recallShown << nowMs() - t;
-            const QList<Statement> statements = rec.take();
-            recallAlone << replay(db, statements);
-        }
-
-        // Page 1 of the recalled vehicle with its camera photo, through the
-        // desk's print button, beside the same page without a photo.
-        {
-            dialogs.print = true;
-            const double t = nowMs();
-            panel->print();
-            page << nowMs() - t;
-            dialogs.print = false;
-            pdfBytes = QFileInfo(printer.file()).size();
-            const pages::CompanyTexts company = pages::CompanyTexts::from(window.settings());
-            const pages::ConsignmentContract text = panel->contract();
-            QtPagePrinter pdf;
-            const QString file = tmp.filePath(QStringLiteral("text.pdf"));
-            const double t2 = nowMs();
-            pdf.savePdf(file, [&](QPainter& p, double k) { pages::drawConsignmentContract(p, k, company, text); });
-            pageText << nowMs() - t2;
-            textPdfBytes = QFileInfo(file).size();
-            panel->Label101Click(); // leaves the recall
+    Samples samples;
+    Bench b{window, db, dialogs, tmp, samples, {}, {}};
+    for (int run = 0; run < runs && b.failure.isEmpty(); ++run) {
+        if (benchRegistration(b, panel, printer, plate, photos, run)) {
+            benchPanels(b);
+            if (b.failure.isEmpty())
+                benchRental(b);
+            if (b.failure.isEmpty())
+                benchReturn(b);
+            if (b.failure.isEmpty())
+                benchSettlement(b);
+            if (b.failure.isEmpty())
+                benchQueries(b);
         }
         std::fprintf(stderr, "bench: run %d of %d done\n", run + 1, runs);
     }
+    window.HideAllPanels();
+    settle();
     removeBenchRows(db);
     db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = 'WAITTING' WHERE 车牌号码 = ?"), {plate});
+    for (const QString& file : archivedPages())
+        if (!archivedBefore.contains(file))
+            QFile::remove(file);
 
-    rows->append({QStringLiteral("registration save (7 photos)"), median(save), median(saveAlone),
-                  QStringLiteral("its statements")});
-    rows->append({QStringLiteral("registration recall: answers"), median(recall), median(recallAlone),
-                  QStringLiteral("its statements")});
-    rows->append({QStringLiteral("registration recall: photos shown"), median(recallShown), median(recallAlone),
-                  QStringLiteral("its statements")});
-    rows->append({QStringLiteral("page 1 with camera photo"), median(page), median(pageText),
-                  QStringLiteral("the same page without photo")});
-    rows->append({QStringLiteral("record-number count after a save"), median(count), median(countAlone),
-                  QStringLiteral("its statement")});
-    std::printf("bench: page 1 PDF %.2f MB with photo, %.2f MB without\n", pdfBytes / 1e6, textPdfBytes / 1e6);
+    // The database must be as it was.
+    const QMap<QString, QPair<qint64, QByteArray>> after = databaseState(db);
+    bool same = before.keys() == after.keys();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QPair<qint64, QByteArray> now = after.value(it.key());
+        if (now != it.value()) {
+            same = false;
+            std::fprintf(stderr, "bench: table %s changed: %lld rows before, %lld after%s\n", qPrintable(it.key()),
+                         static_cast<long long>(it.value().first), static_cast<long long>(now.first),
+                         now.first == it.value().first ? " (same count, other contents)" : "");
+        }
+    }
+    if (!b.failure.isEmpty())
+        std::fprintf(stderr, "bench: FAILED: %s\n", qPrintable(b.failure));
+    if (!same)
+        std::fprintf(stderr, "bench: FAILED: the database is not as it was before the bench\n");
+    if (!same || !b.failure.isEmpty())
+        return 1;
+    qint64 total = 0;
+    for (const auto& v : after)
+        total += v.first;
+    std::printf("bench: database unchanged (%lld tables, %lld rows)\n", static_cast<long long>(after.size()),
+                static_cast<long long>(total));
+    for (auto it = b.unseen.cbegin(); it != b.unseen.cend(); ++it)
+        std::printf("bench: %s runs statements the observer does not report: %s\n", qPrintable(it.key()),
+                    qPrintable(it.value().join(QStringLiteral(" | "))));
+    *rows += samples.rows();
     return 0;
 }
 
