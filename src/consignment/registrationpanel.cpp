@@ -1029,14 +1029,15 @@ void RegistrationPanel::Button5Click()
 {
     pages::ConsignmentContract page = contract();
     const pages::CompanyTexts company = pages::CompanyTexts::from(*c_.settings);
+    // The photo is decoded only as large as the page's box needs, on a
+    // thread of its own while the operator answers the print question.
+    std::shared_future<QImage> photo = vehiclePhotos_.first()->fullImageAsync(pages::photoBoxPixels());
     printing::printSequence(c_.dialogs, c_.printer,
                             QStringLiteral("打印存车合同吗？（请确定打印机安装正确并有A4纸张！）    "),
                             QStringLiteral("车辆代存代租合同书_") + page.plate,
                             [&](QPainter& painter, double dotsPerMm) {
-                                // The photo is decoded only when a page is really drawn,
-                                // and only as large as the page's box needs.
                                 if (page.photo.isNull())
-                                    page.photo = vehiclePhotos_.first()->fullImage(pages::photoBoxPixels());
+                                    page.photo = photo.get();
                                 pages::drawConsignmentContract(painter, dotsPerMm, company, page);
                             },
                             page.number + QStringLiteral("_车辆代存代租合同书"));

@@ -68,8 +68,21 @@ void PhotoSlot::decodeLater(const QSize& target)
 {
     pending_ = generation_;
     asked_ = target;
-    // The result comes back through the event loop; a slot that is gone or
-    // shows another picture by then drops it.
+    // The decode starts once the handler that set the picture has returned,
+    // so the workers do not take the processors while the desk is still
+    // filling in its fields. The result comes back through the event loop;
+    // a slot that is gone or shows another picture by then drops it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = generation_, target] {
+            if (generation_ == generation)
+                startDecode(target);
+        },
+        Qt::QueuedConnection);
+}
+
+void PhotoSlot::startDecode(const QSize& target)
+{
     QThreadPool::globalInstance()->start(
         [slot = QPointer<PhotoSlot>(this), generation = generation_, bytes = bytes_, target] {
             QImage image = photos::decodeJpeg(bytes, target);
@@ -123,6 +136,16 @@ QImage PhotoSlot::fullImage(const QSize& atLeast) const
     if (!frame_.isNull())
         return frame_;
     return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeJpeg(bytes_, atLeast);
+}
+
+std::shared_future<QImage> PhotoSlot::fullImageAsync(const QSize& atLeast) const
+{
+    if (!frame_.isNull() || bytes_.isEmpty() || undecodable_) {
+        std::promise<QImage> ready;
+        ready.set_value(fullImage(atLeast));
+        return ready.get_future().share();
+    }
+    return std::async(std::launch::async, [bytes = bytes_, atLeast] { return photos::decodeJpeg(bytes, atLeast); }).share();
 }
 
 void PhotoSlot::copyFrom(const PhotoSlot* other)

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <future>
+
 namespace store { class Query; }
 
 class PhotoSlot : public QWidget {
@@ -31,6 +33,9 @@ public:
     // The picture at full size, for the zoom window; with atLeast, the
     // smallest quick decode that covers that size (for printing).
     QImage fullImage(const QSize& atLeast = {}) const;
+    // The same decode started at once on a thread of its own, for a page
+    // that will be printed once the operator has answered.
+    std::shared_future<QImage> fullImageAsync(const QSize& atLeast = {}) const;
     // Copies another slot's picture (bytes and all).
     void copyFrom(const PhotoSlot* other);
     // A decode on the worker thread has not come back yet.
@@ -50,6 +55,7 @@ protected:
 private:
     // Decodes the held bytes at the given size on the worker thread.
     void decodeLater(const QSize& target);
+    void startDecode(const QSize& target);
 
     QByteArray bytes_;
     QImage frame_;          // a picture without bytes
