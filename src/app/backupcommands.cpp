@@ -4,8 +4,12 @@
 #include "dialogs.h"
 #include "settings.h"
 
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QInputDialog>
 #include <QLocale>
 
@@ -34,6 +38,29 @@ BackupCommands::BackupCommands(store::Database* db, store::Settings* settings, D
     };
 }
 
+// The day's copy under way: its thread and the flag that stops it.
+struct BackupCommands::Daily {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void end()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+BackupCommands::~BackupCommands() { stopDaily(); }
+
+bool BackupCommands::dailyRunning() const { return daily_ && daily_->thread.joinable(); }
+
+void BackupCommands::stopDaily()
+{
+    if (daily_)
+        daily_->end();
+}
+
 QString BackupCommands::backupFolder() const { return QDir(data_).filePath(QStringLiteral("backup")); }
 
 int BackupCommands::keep() const
@@ -45,6 +72,10 @@ int BackupCommands::keep() const
 
 void BackupCommands::backupNow()
 {
+    if (dailyRunning()) {
+        dialogs_->message(kTitle, QStringLiteral("今天的自动备份正在进行，请稍后再备份数据库。    "));
+        return;
+    }
     QString made;
     const store::Status s =
         store::backupDatabase(*db_, settings_->databasePassword(), backupFolder(), clock_->now(), &made);
@@ -59,18 +90,36 @@ void BackupCommands::backupNow()
 void BackupCommands::dailyBackup()
 {
     const QDateTime now = clock_->now();
-    if (store::hasBackupOf(backupFolder(), now.date()))
+    if (dailyRunning() || !db_->isOpen() || store::hasBackupOf(backupFolder(), now.date()))
         return;
-    const store::Status s = store::backupDatabase(*db_, settings_->databasePassword(), backupFolder(), now);
-    if (!s) {
-        dialogs_->message(kTitle, QStringLiteral("今天的自动备份没有完成。\n%1").arg(s.error()));
-        return;
-    }
-    store::pruneBackups(backupFolder(), keep());
+    auto daily = std::make_shared<Daily>();
+    daily_ = daily;
+    // The connection stops the copy before it closes (a restore, the end of
+    // the program), so the thread never outlives the handle it reads.
+    db_->setCloseGuard([daily] { daily->end(); });
+    daily->thread = std::thread([this, daily, db = db_, key = settings_->databasePassword(), folder = backupFolder(), now] {
+        store::runBehindTheDesk();
+        const store::Status s = store::backupDatabase(*db, key, folder, now, nullptr, &daily->stop);
+        if (daily->stop)
+            return; // stopped on purpose: nothing to tell
+        QMetaObject::invokeMethod(
+            this, [this, made = s.ok(), error = s.error()] { dailyDone(made, error); }, Qt::QueuedConnection);
+    });
+}
+
+void BackupCommands::dailyDone(bool made, const QString& error)
+{
+    stopDaily(); // the thread has ended: join it
+    if (!made)
+        dialogs_->message(kTitle, QStringLiteral("今天的自动备份没有完成。\n%1").arg(error));
+    else
+        store::pruneBackups(backupFolder(), keep());
+    emit dailyFinished();
 }
 
 void BackupCommands::restore()
 {
+    stopDaily();
     const QList<store::BackupFile> files = store::listBackups(backupFolder());
     if (files.isEmpty()) {
         dialogs_->message(kTitle, QStringLiteral("没有可以恢复的备份（%1）。    ").arg(QDir::toNativeSeparators(backupFolder())));

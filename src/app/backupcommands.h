@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class Clock;
 class Dialogs;
@@ -24,16 +25,32 @@ public:
     // How many copies the daily backup keeps (setting backup/keep, 30).
     int keep() const;
 
+    ~BackupCommands() override;
+
+    // The day's copy is being made in the background.
+    bool dailyRunning() const;
+    // Stops the day's copy (its partial file is removed) and waits for it.
+    void stopDaily();
+
     // Picks a copy to restore from a list; -1 when cancelled. Tests replace it.
     std::function<int(const QStringList& items)> chooser;
 
 public slots:
     void backupNow();
-    // Makes the day's copy when none exists yet; a failure is told once.
+    // Makes the day's copy when none exists yet, in the background through
+    // the desk's connection (a copy of a large database takes minutes); a
+    // failure is told once.
     void dailyBackup();
     void restore();
 
+signals:
+    // The day's copy has ended, made or not.
+    void dailyFinished();
+
 private:
+    struct Daily;
+    void dailyDone(bool made, const QString& error);
+
     store::Database* db_;
     store::Settings* settings_;
     Dialogs* dialogs_;
@@ -41,4 +58,5 @@ private:
     QString data_;
     std::function<void()> closeDesks_;
     std::function<bool()> reopen_;
+    std::shared_ptr<Daily> daily_;
 };

@@ -59,7 +59,7 @@ QString backupName(const QDateTime& moment)
 Status verifyDatabase(const QString& path, const QString& key)
 {
     Database copy;
-    if (Status s = copy.open(path, key); !s)
+    if (Status s = copy.open(path, key, false); !s)
         return s;
     QVariant result;
     if (Status s = copy.scalar(QStringLiteral("PRAGMA integrity_check"), {}, &result); !s)
@@ -70,7 +70,7 @@ Status verifyDatabase(const QString& path, const QString& key)
 }
 
 Status backupDatabase(Database& db, const QString& key, const QString& folder, const QDateTime& moment,
-                      QString* made)
+                      QString* made, const std::atomic<bool>* stop)
 {
     if (!db.isOpen())
         return Status::failure(QStringLiteral("数据库没有打开"));
@@ -78,12 +78,24 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
         return Status::failure(QStringLiteral("无法建立备份文件夹 %1").arg(folder));
     const QString target = QDir(folder).filePath(backupName(moment));
     const QString staged = target + QStringLiteral(".part");
+    // A copy that was under way when the program ended is never finished.
+    for (const QFileInfo& f : QDir(folder).entryInfoList({kPrefix + QStringLiteral("*.mdb.part")}, QDir::Files))
+        QFile::remove(f.absoluteFilePath());
     QFile::remove(staged);
+    auto stopped = [stop] { return stop && stop->load(); };
 
     // The copy gets the key and page size of the live file, which the
     // backup of an encrypted database needs.
+    // (Read straight from the connection: a background copy runs on a
+    // thread of its own and leaves the desk's statement log alone.)
     QVariant pageSize;
-    db.scalar(QStringLiteral("PRAGMA cipher_page_size"), {}, &pageSize);
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), "PRAGMA cipher_page_size", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            pageSize = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(staged).constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -100,14 +112,21 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
         if (!b) {
             rc = sqlite3_errcode(dest);
         } else {
-            do
-                rc = sqlite3_backup_step(b, 256);
-            while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            // In the background, small steps with a pause between them: the
+            // connection is the desk's, and each step holds it.
+            const int pages = stop ? 64 : 256;
+            do {
+                rc = sqlite3_backup_step(b, pages);
+                if (stop && rc != SQLITE_DONE)
+                    sqlite3_sleep(2);
+            } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !stopped());
             sqlite3_backup_finish(b);
             rc = rc == SQLITE_DONE ? sqlite3_errcode(dest) : rc;
         }
     }
-    if (rc != SQLITE_OK)
+    if (stopped())
+        status = Status::failure(QStringLiteral("备份已中止"));
+    else if (rc != SQLITE_OK)
         status = Status::failure(QStringLiteral("备份失败：%1").arg(sqliteText(dest, rc)));
     sqlite3_close_v2(dest);
     if (status)

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 namespace store {
 
 struct BackupFile {
@@ -23,8 +25,13 @@ QString backupName(const QDateTime& moment);
 // Copies the open database db into folder (made when missing) under the name
 // of moment, with the same key, and verifies the copy. Only a verified copy is
 // left in the folder; *made receives its path.
+// Unfinished copies (.part) that an ended program left are removed first.
+// With stop, the copy runs as background work: in small steps that let the
+// desk's statements in between, and it ends without a copy (and without
+// its partial file) as soon as *stop is set. What the desk writes on the
+// same connection meanwhile is carried into the copy.
 Status backupDatabase(Database& db, const QString& key, const QString& folder, const QDateTime& moment,
-                      QString* made = nullptr);
+                      QString* made = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // Opens a copy with key and checks that it is one of ours and intact.
 Status verifyDatabase(const QString& path, const QString& key);

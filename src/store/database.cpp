@@ -339,6 +339,8 @@ void Database::startFullCheck(const QString& key)
 
 void Database::close()
 {
+    if (closeGuard_)
+        closeGuard_();
     stopFullCheck();
     if (db_) {
         sqlite3_close_v2(db_);

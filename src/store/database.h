@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -59,6 +60,9 @@ public:
 
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // Runs first whenever the connection closes: background work on the
+    // connection (the day's copy) is stopped before the handle goes.
+    void setCloseGuard(std::function<void()> guard) { closeGuard_ = std::move(guard); }
     const QString& path() const { return path_; }
 
     // Runs a statement that returns no rows, with bound parameters.
@@ -81,6 +85,7 @@ private:
     int depth_ = 0;
     int pageSize_ = 4096;  // the cipher page size the file was opened with
     std::shared_ptr<FullCheck> check_;
+    std::function<void()> closeGuard_;
     std::thread checker_;
 };
 

@@ -102,16 +102,69 @@ private slots:
         AppFixture f;
         BackupCommands* b = f.window->backups();
         QTRY_COMPARE(store::listBackups(b->backupFolder()).size(), 1); // made after start-up
+        QTRY_VERIFY(!b->dailyRunning());
         b->dailyBackup();
+        QVERIFY(!b->dailyRunning());
         QCOMPARE(store::listBackups(b->backupFolder()).size(), 1);
         f.window->settings().setText(QStringLiteral("backup/keep"), QStringLiteral("2"));
         for (int day = 1; day <= 3; ++day) {
             f.clock.moment = f.clock.moment.addDays(1);
             b->dailyBackup();
+            QTRY_VERIFY(!b->dailyRunning());
         }
         const QList<store::BackupFile> files = store::listBackups(b->backupFolder());
         QCOMPARE(files.size(), 2);
         QCOMPARE(files.first().made.date(), f.clock.moment.date());
+    }
+
+    void dailyCopyRunsBehindTheDesk()
+    {
+        AppFixture f;
+        store::Database& db = f.window->database();
+        BackupCommands* b = f.window->backups();
+        QTRY_COMPARE(store::listBackups(b->backupFolder()).size(), 1);
+        QTRY_VERIFY(!b->dailyRunning());
+        // Enough pages that the copy takes many steps.
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片) VALUES (?, ?)"),
+                            {QStringLiteral("苏A%1").arg(10000 + i), photoBytes()}));
+        // What a program killed mid-copy left behind.
+        const QString leftover = b->backupFolder() + QStringLiteral("/xuesheng-20000101-000000.mdb.part");
+        {
+            QFile part(leftover);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write(QByteArray(5000, 'x'));
+        }
+        auto parts = [b] { return QDir(b->backupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files); };
+
+        // The next day's copy: the desk writes on while it is made, and
+        // what it writes is in the copy.
+        f.clock.moment = f.clock.moment.addDays(1);
+        b->dailyBackup();
+        QVERIFY(b->dailyRunning());
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES ('备份时写入')")));
+        QTRY_VERIFY_WITH_TIMEOUT(!b->dailyRunning(), 30000);
+        const QList<store::BackupFile> files = store::listBackups(b->backupFolder());
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.first().made.date(), f.clock.moment.date());
+        {
+            store::Database copy;
+            QVERIFY(copy.open(files.first().path, f.install.password(), false));
+            QVariant n;
+            QVERIFY(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM jishi WHERE 工作随笔 = '备份时写入'"), {}, &n));
+            QCOMPARE(n.toInt(), 1);
+            QVERIFY(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM cheliangxinxi"), {}, &n));
+            QCOMPARE(n.toInt(), 100);
+        }
+        QVERIFY(parts().isEmpty());
+
+        // Stopped mid-copy (the program ends): no copy and no partial file.
+        f.clock.moment = f.clock.moment.addDays(1);
+        b->dailyBackup();
+        QVERIFY(b->dailyRunning());
+        f.window.reset();
+        QCOMPARE(store::listBackups(QFileInfo(leftover).absolutePath()).size(), 2);
+        QVERIFY(QDir(QFileInfo(leftover).absolutePath()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
     }
 
     void damagedDatabaseAtStartOffersTheNewestCopy()
