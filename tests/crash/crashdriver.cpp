@@ -9,7 +9,8 @@
 //   crashdriver run     <dir> <command> <n>   n runs of the command
 //   crashdriver check   <dir> <command>       exit 0 sound, 1 torn, 2 error
 //
-// Commands: register rent return settle reset dictionary catalogue snapshot.
+// Commands: register rent return settle reset dictionary catalogue snapshot
+// layout (the one-time rebuild that stores photos after text).
 
 #include "appfixture.h"
 #include "reset.h"
@@ -17,6 +18,7 @@
 #include "returndesk.h"
 #include "settings.h"
 #include "settlementdesk.h"
+#include "schema.h"
 #include "snapshotarchive.h"
 #include "photoslot.h"
 #include "ownerterms.h"
@@ -36,7 +38,8 @@
 
 namespace {
 
-const QStringList kCommands = {"register", "rent", "return", "settle", "reset", "dictionary", "catalogue", "snapshot"};
+const QStringList kCommands = {"register", "rent", "return", "settle", "reset", "dictionary", "catalogue", "snapshot",
+                               "layout"};
 
 // The tables whose row counts the reset check compares with the prepared state.
 const QStringList kResetTables = {"cheliangxinxi", "cunquchejilu", "zuchejilu", "zucherenxinxi", "baojing",
@@ -276,7 +279,7 @@ void prepare(const QString& root, const QString& command, int n)
         d.registerVehicle(i);
         if (command == "rent")
             continue;
-        if (command == "reset") {
+        if (command == "reset" || command == "layout") {
             if (i % 2 == 0)
                 d.rentVehicle(i);
             continue;
@@ -294,12 +297,43 @@ void prepare(const QString& root, const QString& command, int n)
                 d.window->database().exec("INSERT INTO weizhang (类型, 违章名称, 金额) VALUES ('0', ?, '99')",
                                           {catalogueName(i)});
     }
-    if (command == "reset")
+    if (command == "reset" || command == "layout")
         for (int i = 0; i < n; ++i) {
             d.window->database().exec("INSERT INTO jishi DEFAULT VALUES");
             video::addSnapshot(d.window->database(), QString::number(20240101000000LL + i), video::officeKind(),
                                photoBytes(320, 240, Qt::blue));
         }
+    if (command == "layout") {
+        // The layout of earlier versions: every table in its listed order,
+        // photos among the text.
+        store::Database& db = d.window->database();
+        auto must = [](const store::Status& s) { if (!s) fail(s.error()); };
+        store::Transaction tx(db);
+        for (const store::schema::Table& t : store::schema::tables()) {
+            QStringList defs, cols;
+            for (const QString& c : t.columns) {
+                defs << QStringLiteral("\"%1\" %2").arg(c, store::schema::isPhotoColumn(t.name, c) ? "BLOB" : "TEXT");
+                cols << QLatin1Char('"') + c + QLatin1Char('"');
+            }
+            if (store::schema::storedColumns(t) == t.columns)
+                continue;
+            QStringList indexes;
+            {
+                store::Query q(&db);
+                q.setSql("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", {t.name});
+                must(q.open());
+                for (q.first(); !q.eof(); q.next())
+                    indexes << q.text("sql");
+            }
+            must(db.exec(QStringLiteral("CREATE TABLE old_%1 (%2)").arg(t.name, defs.join(','))));
+            must(db.exec(QStringLiteral("INSERT INTO old_%1 (_rowid_, %2) SELECT _rowid_, %2 FROM %1").arg(t.name, cols.join(','))));
+            must(db.exec(QStringLiteral("DROP TABLE %1").arg(t.name)));
+            must(db.exec(QStringLiteral("ALTER TABLE old_%1 RENAME TO %1").arg(t.name)));
+            for (const QString& sql : indexes)
+                must(db.exec(sql));
+        }
+        must(tx.commit());
+    }
     // Row counts after preparation, for the reset's all-or-none check.
     QFile counts(root + "/data/crash-base.txt");
     if (!counts.open(QIODevice::WriteOnly))
@@ -332,6 +366,19 @@ void run(const QString& root, const QString& command, int n)
             for (const QString& t : kResetTables)
                 must(db.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM keep.%1").arg(t)));
             must(tx.commit());
+            say(QStringLiteral("done %1").arg(i));
+        }
+        return;
+    }
+    if (command == "layout") {
+        // The rebuild of mkinstall; a second run finds nothing to do.
+        store::Database db;
+        if (store::Status s = db.open(dbFile(root), keyOf(root), false); !s)
+            fail(s.error());
+        say("started");
+        for (int i = 0; i < n; ++i) {
+            if (store::Status s = store::schema::storePhotosLast(db); !s)
+                fail(s.error());
             say(QStringLiteral("done %1").arg(i));
         }
         return;
@@ -455,6 +502,37 @@ int check(const QString& root, const QString& command)
            "SELECT COUNT(*) FROM datatimeimage WHERE 类型 = '租车' AND length(内容) != "
            "(SELECT MAX(length(内容)) FROM datatimeimage WHERE 类型 = '租车')");
 
+    if (command == "layout") {
+        // Every row as prepared, and the tables all in the old layout or all
+        // in the new one.
+        QFile base(root + "/data/crash-base.txt");
+        if (!base.open(QIODevice::ReadOnly))
+            fail("no base counts");
+        for (const QByteArray& line : base.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2 && kResetTables.contains(QString::fromUtf8(parts[0])))
+                if (const int now = c.count("SELECT COUNT(*) FROM " + QString::fromUtf8(parts[0])); now != parts[1].toInt())
+                    c.torn << QStringLiteral("%1 has %2 rows of %3").arg(QString::fromUtf8(parts[0])).arg(now).arg(parts[1].toInt());
+        }
+        int rebuilt = 0, old = 0;
+        for (const store::schema::Table& t : store::schema::tables()) {
+            if (store::schema::storedColumns(t) == t.columns)
+                continue;
+            store::Query q(&c.db);
+            q.setSql(QStringLiteral("PRAGMA table_info(%1)").arg(t.name));
+            if (!q.open())
+                fail("no table info");
+            QStringList inFile;
+            for (q.first(); !q.eof(); q.next())
+                inFile << q.text("name");
+            rebuilt += inFile == store::schema::storedColumns(t);
+            old += inFile == t.columns;
+        }
+        if (rebuilt && old)
+            c.torn << QStringLiteral("layout half rebuilt: %1 tables new, %2 old").arg(rebuilt).arg(old);
+        else if (!rebuilt && !old)
+            c.torn << "layout neither old nor new";
+    }
     if (command == "reset") {
         // Every table as prepared, or every table empty.
         QFile base(root + "/data/crash-base.txt");

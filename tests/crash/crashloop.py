@@ -29,6 +29,7 @@ COMMANDS = {
     "dictionary": 6,
     "catalogue": 30,
     "snapshot": 150,
+    "layout": 1,
 }
 
 
@@ -70,7 +71,7 @@ def main():
             n = COMMANDS[command]
             base = os.path.join(work, "base-" + command)
             call(driver, "setup", base)
-            call(driver, "prepare", base, command, str(12 if command == "reset" else n))
+            call(driver, "prepare", base, command, str(12 if command in ("reset", "layout") else n))
             trial = os.path.join(work, "trial")
             # The start alone, and a whole run that must leave a sound copy.
             copy(base, trial)
