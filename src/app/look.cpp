@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <algorithm>
+
 namespace look {
 
 void apply(QApplication& app)
@@ -84,6 +86,17 @@ QIcon glyphIcon(const QString& glyph, const QColor& color)
 
 QIcon trayIcon(int index)
 {
+    // Each drawn once: the tray animation asks for them every second. They
+    // go with the application (a pixmap must not outlive it).
+    static QIcon drawn[3];
+    QIcon& icon = drawn[index % 3];
+    if (!icon.isNull())
+        return icon;
+    if (std::all_of(std::begin(drawn), std::end(drawn), [](const QIcon& i) { return i.isNull(); }))
+        qAddPostRoutine([] {
+            for (QIcon& i : drawn)
+                i = QIcon();
+        });
     static const QColor colors[3] = {QColor(40, 104, 170), QColor(32, 140, 110), QColor(200, 120, 30)};
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -98,7 +111,9 @@ QIcon trayIcon(int index)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, 32, 31), Qt::AlignCenter, QStringLiteral("羚"));
-    return QIcon(pm);
+    p.end();
+    icon = QIcon(pm);
+    return icon;
 }
 
 QPixmap logo(int size)
