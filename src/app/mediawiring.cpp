@@ -4,11 +4,13 @@
 #include "backgroundpictures.h"
 #include "dialogs.h"
 #include "installation.h"
+#include "jpeg.h"
 #include "mediaplayer.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QTimer>
@@ -19,6 +21,14 @@ const QString kTitle = QStringLiteral("提示信息");
 
 QImage loadPicture(const QString& file, QString* error)
 {
+    // A JPEG is decoded directly; anything else, or a JPEG that does not
+    // decode, goes through the image plugins, which also word the error.
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly)) {
+        const QImage image = photos::decodeJpeg(in.readAll());
+        if (!image.isNull())
+            return image;
+    }
     QImageReader reader(file);
     QImage image = reader.read();
     if (image.isNull())
