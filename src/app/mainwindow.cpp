@@ -52,12 +52,11 @@ namespace {
 
 const QString kTitle = QStringLiteral("提示信息");
 
-// Panels of the client area: objectName, navigation item caption.
-struct PanelInfo { const char* name; const char* caption; };
-const PanelInfo kPanels[] = {
-    {"Panel21", "存车登记"}, {"Panel22", "租车登记"}, {"Panel23", "还车登记"},
-    {"Panel24", "车辆结算"}, {"Panel25", "综合查询"}, {"Panel4", "工作日志"}, {"Panel5", "重要提示"},
-};
+// Panels of the client area by objectName: the five business desks, then
+// the two notebooks.
+const char* const kPanels[] = {"Panel21", "Panel22", "Panel23", "Panel24", "Panel25", "Panel4", "Panel5"};
+constexpr int kPanelCount = int(std::size(kPanels));
+constexpr int kQueryDesk = 4;
 
 // Pickers and amount fields that get their own menus from the panel reset.
 const std::pair<const char*, const char*> kPickerMenus[] = {
@@ -124,14 +123,13 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
                             findChild<QToolButton*>(QStringLiteral("SpeedButton12")),
                             findChild<QToolButton*>(QStringLiteral("SpeedButton13")));
 
-    // The small windows, in the order the program has always made them.
+    // The small windows; the about box is made when first asked for.
     zoom_ = new ZoomWindow(this);
-    about_ = new AboutDialog(this);
     trayLock_ = new TrayLock(
         this, s_.dialogs, [this](const QString& typed) { return settings_.checkLockPassword(typed); }, timerIco_,
         trayMenu_);
 
-    // The desks.
+    // The desks, each built when first opened.
     placeholders_ = std::make_unique<photos::Placeholders>(installation::findFile(root_, QStringLiteral("data")));
     photos::setPixelLimit(settings_.pictureLimit());
     DeskContext context;
@@ -145,24 +143,21 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     context.placeholders = placeholders_.get();
     context.zoom = zoom_;
     context.printer = s_.printer;
-    installDesk(new RegistrationPanel(context));
-    installDesk(new RentalDesk(context));
-    installDesk(new ReturnDesk(context));
-    installDesk(new SettlementDesk(context));
-    installDesk(new QueryDesk(context));
+    // Made under the client area, where they stay: no second styling pass.
+    auto* notesQuery = findChild<store::Query*>(QStringLiteral("ADOQuery5"));
+    deskMakers_ = {
+        [this, context] { return new RegistrationPanel(context, client_); },
+        [this, context] { return new RentalDesk(context, client_); },
+        [this, context] { return new ReturnDesk(context, client_); },
+        [this, context] { return new SettlementDesk(context, client_); },
+        [this, context] { return new QueryDesk(context, client_); },
+        [this, notesQuery] { return new NotesPanel(NotesPanel::WorkLog, notesQuery, s_.clock, s_.dialogs, client_); },
+        [this, notesQuery] { return new NotesPanel(NotesPanel::Reminders, notesQuery, s_.clock, s_.dialogs, client_); },
+    };
     alarms_ = new DueAlarms(context, this);
     video_ = new VideoMonitor(context, s_.camera, timer(QStringLiteral("Timer5")), timer(QStringLiteral("Timer6")),
                               this);
-    video_->setDesks(panels_[0], panels_[1]);
     nav_->groupWidget(VideoGroup)->layout()->addWidget(video_->preview());
-    // The snapshot viewer takes the place of the query result and gives it back.
-    ArchiveViewer* viewer = video_->viewer();
-    if (auto* queryDesk = qobject_cast<QueryDesk*>(panels_[4])) {
-        queryDesk->placeSnapshotViewer(viewer->choice(), viewer);
-        connect(viewer, &ArchiveViewer::archiveChosen, queryDesk, &QueryDesk::showSnapshotViewer);
-        connect(queryDesk, &QueryDesk::snapshotViewerHidden, viewer, &ArchiveViewer::hideViewer);
-    }
-    viewer->attach(panels_[4]);
     connect(video_, &VideoMonitor::captionChanged, this,
             [this](const QString& text) { nav_->groupWidget(VideoGroup)->findChild<QToolButton*>()->setText(text); });
     connect(video_, &VideoMonitor::headerBorrowed, this, [this](const QString& text) {
@@ -285,7 +280,7 @@ void MainWindow::buildToolbars()
             &MainWindow::N20Click);
     // The export of the combined query's result; nothing while another panel is shown.
     connect(findChild<QToolButton*>(QStringLiteral("SpeedButton9")), &QToolButton::clicked, this, [this] {
-        if (auto* desk = qobject_cast<QueryDesk*>(panel(QStringLiteral("Panel25"))); desk && shown(desk))
+        if (auto* desk = qobject_cast<QueryDesk*>(panels_[kQueryDesk]); desk && shown(desk))
             desk->ExportQueryResult();
     });
 
@@ -375,54 +370,69 @@ void MainWindow::buildClientArea()
 
     background_ = new BackgroundPicture(client_);
     background_->setEnabled(false);
-    auto* notesQuery = findChild<store::Query*>(QStringLiteral("ADOQuery5"));
-    for (const PanelInfo& p : kPanels) {
-        const QString name = QString::fromLatin1(p.name);
-        if (name == QLatin1String("Panel4") || name == QLatin1String("Panel5")) {
-            auto* notes = new NotesPanel(name == QLatin1String("Panel4") ? NotesPanel::WorkLog : NotesPanel::Reminders,
-                                         notesQuery, s_.clock, s_.dialogs, client_);
-            notes->setAutoFillBackground(true);
-            panels::markPanel(notes);
-            notes->hide();
-            panels_ << notes;
-            continue;
-        }
-        auto* panel = new DeskPanel(client_);
-        panel->setObjectName(QString::fromLatin1(p.name));
-        panel->setAutoFillBackground(true);
-        auto* v = new QVBoxLayout(panel);
-        auto* title = new QLabel(QString::fromUtf8(p.caption), panel);
-        title->setObjectName(QString::fromLatin1(p.name) + QStringLiteral("Title"));
-        title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #1d3c63;"));
-        v->addWidget(title);
-        v->addStretch(1);
-        panels::markPanel(panel);
-        panel->hide();
-        panels_ << panel;
-    }
+    for (int i = 0; i < kPanelCount; ++i)
+        panels_ << nullptr;
 }
 
 void MainWindow::installDesk(DeskPanel* desk)
 {
-    for (int i = 0; i < panels_.size(); ++i) {
-        if (panels_[i]->objectName() != desk->objectName())
-            continue;
-        if (panels_[i] != desk) {
-            desk->setParent(client_);
-            desk->setAutoFillBackground(true);
-            panels::markPanel(desk);
-            desk->hide();
-            delete panels_[i];
-            panels_[i] = desk;
-            connect(desk, &DeskPanel::thumbnailCounterReset, this,
-                    [this] { thumbnailCounter_ = QStringLiteral("0"); });
-            connect(desk, &DeskPanel::alarmsChanged, this, [this] { alarms_->RebuildAlarms(); });
-            connect(desk, &DeskPanel::statusTextRequested, this, &MainWindow::setStatusText);
-            connect(desk, &DeskPanel::headerRequested, this, &MainWindow::setHeader);
+    for (int i = 0; i < kPanelCount; ++i)
+        if (desk->objectName() == QLatin1String(kPanels[i])) {
+            deskMakers_[i] = {};
+            adoptDesk(i, desk);
+            return;
         }
-        markers_ = findChildren<RequiredMarker*>();
-        return;
+}
+
+DeskPanel* MainWindow::desk(int index, bool setUp)
+{
+    if (panels_[index] || !deskMakers_[index])
+        return panels_[index];
+    const std::function<DeskPanel*()> make = std::exchange(deskMakers_[index], {});
+    DeskPanel* p = make();
+    adoptDesk(index, p);
+    if (setUp && fieldsCleared_) {
+        // As the start-up left the others; after a panel reset, as that
+        // reset left them.
+        panels::resetFields(p);
+        p->clearHiddenFields();
+        if (panelsReset_) {
+            bindPickerMenus(p);
+            p->showPlaceholders();
+            resetSpecialFields(p);
+        }
     }
+    return p;
+}
+
+// Takes a desk into its place of the client area, wired to the window.
+void MainWindow::adoptDesk(int index, DeskPanel* desk)
+{
+    if (panels_[index] != desk) {
+        if (desk->parentWidget() != client_)
+            desk->setParent(client_);
+        desk->setAutoFillBackground(true);
+        panels::markPanel(desk);
+        desk->hide();
+        delete panels_[index];
+        panels_[index] = desk;
+        connect(desk, &DeskPanel::thumbnailCounterReset, this, [this] { thumbnailCounter_ = QStringLiteral("0"); });
+        connect(desk, &DeskPanel::alarmsChanged, this, [this] { alarms_->RebuildAlarms(); });
+        connect(desk, &DeskPanel::statusTextRequested, this, &MainWindow::setStatusText);
+        connect(desk, &DeskPanel::headerRequested, this, &MainWindow::setHeader);
+        if (video_ && index <= 1)
+            video_->setDesks(panels_[0], panels_[1]);
+        if (ArchiveViewer* viewer = video_ && index == kQueryDesk ? video_->viewer() : nullptr) {
+            // The snapshot viewer takes the place of the query result and gives it back.
+            if (auto* queryDesk = qobject_cast<QueryDesk*>(desk)) {
+                queryDesk->placeSnapshotViewer(viewer->choice(), viewer);
+                connect(viewer, &ArchiveViewer::archiveChosen, queryDesk, &QueryDesk::showSnapshotViewer);
+                connect(queryDesk, &QueryDesk::snapshotViewerHidden, viewer, &ArchiveViewer::hideViewer);
+            }
+            viewer->attach(desk);
+        }
+    }
+    markers_ = findChildren<RequiredMarker*>();
 }
 
 void MainWindow::buildStatusBar()
@@ -529,7 +539,9 @@ bool MainWindow::startUp()
     }
 
     for (DeskPanel* p : panels_)
-        p->clearHiddenFields();
+        if (p)
+            p->clearHiddenFields();
+    fieldsCleared_ = true;
     setUpBackups(data);
     watchForDamage();
 
@@ -627,11 +639,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::shown(const QWidget* w) const { return w && !w->isHidden(); }
 
-DeskPanel* MainWindow::panel(const QString& name) const
+DeskPanel* MainWindow::panel(const QString& name)
 {
-    for (DeskPanel* p : panels_)
-        if (p->objectName() == name)
-            return p;
+    for (int i = 0; i < kPanelCount; ++i)
+        if (name == QLatin1String(kPanels[i]))
+            return desk(i, true);
     return nullptr;
 }
 
@@ -645,33 +657,47 @@ void MainWindow::HideAllPanels()
 
 void MainWindow::ResetPanels()
 {
+    // Desks not built yet get the same when they are.
     panels::resetFields(this);
     for (DeskPanel* p : panels_)
-        p->clearHiddenFields();
-
-    for (const auto& [field, menu] : kPickerMenus) {
-        auto* w = findChild<QWidget*>(QString::fromLatin1(field));
-        auto* m = findChild<QMenu*>(QString::fromLatin1(menu));
-        if (w && m)
-            panels::setMenu(w, m);
-    }
+        if (p)
+            p->clearHiddenFields();
+    bindPickerMenus(this);
 
     setStatusText(3, QString());
     header_->setCurrentIndex(-1);
     header_->clearEditText();
 
     for (DeskPanel* p : panels_)
-        p->showPlaceholders();
+        if (p)
+            p->showPlaceholders();
+    resetSpecialFields(this);
+    panelsReset_ = true;
+}
 
+// The pickers below root get their menus (which may live in another desk).
+void MainWindow::bindPickerMenus(QObject* root)
+{
+    for (const auto& [field, menu] : kPickerMenus) {
+        auto* w = root->findChild<QWidget*>(QString::fromLatin1(field));
+        auto* m = w ? findChild<QMenu*>(QString::fromLatin1(menu)) : nullptr;
+        if (w && m)
+            panels::setMenu(w, m);
+    }
+}
+
+// The fields below root that the panel reset treats on their own.
+void MainWindow::resetSpecialFields(QObject* root)
+{
     for (const char* name : {"RadioGroup6", "RadioGroup7"})
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(name)))
             w->setEnabled(false);
     for (const char* name : {"ComboBox27", "ComboBox34"})
-        if (auto* combo = findChild<QComboBox*>(QString::fromLatin1(name))) {
+        if (auto* combo = root->findChild<QComboBox*>(QString::fromLatin1(name))) {
             combo->hide();
             combo->clear();
         }
-    if (auto* save = findChild<QPushButton*>(QStringLiteral("Button19")))
+    if (auto* save = root->findChild<QPushButton*>(QStringLiteral("Button19")))
         save->setText(QStringLiteral("保存"));
 }
 
@@ -679,11 +705,11 @@ void MainWindow::openBusinessItem(int item)
 {
     if (item < 0 || item > 4)
         return;
-    DeskPanel* p = panels_[item];
-    if (shown(p))
+    if (shown(panels_[item]))
         return;
     const QString caption = nav_->item(BusinessGroup, item)->text();
     HideAllPanels();
+    DeskPanel* p = desk(item, false); // the reset below sets up a new desk
     if (item == 0) {
         p->show();
         ResetPanels();
@@ -702,9 +728,9 @@ void MainWindow::openBusinessItem(int item)
 
 void MainWindow::openNotesItem(int item)
 {
-    DeskPanel* p = panels_.value(5 + item);
-    if (!p)
+    if (item < 0 || 5 + item >= kPanelCount)
         return;
+    DeskPanel* p = desk(5 + item, false); // the reset below sets up a new notebook
     const QString caption = nav_->item(NotesGroup, item)->text();
     ResetPanels();
     p->prepare(); // reloads the stored text, also when the notebook is shown
@@ -845,7 +871,12 @@ void MainWindow::showHelp()
                                                  .absoluteFilePath());
 }
 
-void MainWindow::showAbout() { about_->exec(); }
+void MainWindow::showAbout()
+{
+    if (!about_)
+        about_ = new AboutDialog(this);
+    about_->exec();
+}
 
 // ---- office aids -------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class AboutDialog;
@@ -80,11 +81,13 @@ public:
     BackgroundMusic* music() const;
     BackgroundPictures* pictures() const;
     BackgroundPicture* background() const { return background_; }
-    DeskPanel* panel(const QString& name) const;
+    // The desk of a panel name, built now when it has not been opened yet.
+    DeskPanel* panel(const QString& name);
     DueAlarms* alarms() const { return alarms_; }
     VideoMonitor* video() const { return video_; }
     BackupCommands* backups() const { return backups_; }
-    // Places a desk in the client area in place of its empty panel.
+    // Places a desk in the client area in place of the one of its name
+    // (built or still to be built).
     void installDesk(DeskPanel* desk);
 
 public slots:
@@ -123,6 +126,13 @@ private:
     void borrowHeader(const QString& text);
     void setStatusText(int pane, const QString& text);
     void setStatusWidths(int first, int second);
+    // The desks are built when first opened (or asked for by name). With
+    // setUp, the new desk gets the state the start-up and the last panel
+    // reset gave the others; without, the caller resets the panels next.
+    DeskPanel* desk(int index, bool setUp);
+    void adoptDesk(int index, DeskPanel* desk);
+    void bindPickerMenus(QObject* root);
+    void resetSpecialFields(QObject* root);
     QAction* action(const char* name) const { return actions_.value(QString::fromLatin1(name)); }
     QString dataFile(const QString& name) const;
     void keyPressed(int key);
@@ -139,7 +149,10 @@ private:
     QString headerCopy_;
     QWidget* client_ = nullptr;
     BackgroundPicture* background_ = nullptr;
-    QList<DeskPanel*> panels_;
+    QList<DeskPanel*> panels_;                         // in kPanels order; null until built
+    QList<std::function<DeskPanel*()>> deskMakers_;    // empty once built or installed
+    bool fieldsCleared_ = false; // the start-up has emptied the fields and hidden fields
+    bool panelsReset_ = false;   // ResetPanels has run at least once
     QLabel* panes_[5] = {};
     QList<RequiredMarker*> markers_;
     bool markersRed_ = true;

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QMenuBar>
 #include <QLabel>
+#include <QMenu>
 
 namespace {
 
@@ -66,6 +67,8 @@ private slots:
     void headerLabel();
     void trayAnimation();
     void markersBlink();
+    void desksAreBuiltWhenFirstOpened_data();
+    void desksAreBuiltWhenFirstOpened();
     void statusDivider();
     void helpGoesToShell();
     void damageFoundInBackgroundIsToldOnce();
@@ -375,6 +378,69 @@ void TestMainWindow::markersBlink()
     QVERIFY(marker->color() != first);
     QCOMPARE(other->color(), marker->color());
     QVERIFY(marker->color() == QColor(Qt::red) || marker->color() == QColor(0, 255, 0));
+}
+
+void TestMainWindow::desksAreBuiltWhenFirstOpened_data()
+{
+    // How the return desk comes to be built, and whether its pickers then
+    // have their menus as the other desks have theirs.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("menus");
+    QTest::newRow("opened by the navigation") << "navigation" << true;
+    QTest::newRow("asked for after a panel reset") << "after reset" << true;
+    QTest::newRow("asked for before any reset") << "before reset" << false;
+}
+
+void TestMainWindow::desksAreBuiltWhenFirstOpened()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, menus);
+    f = std::make_unique<AppFixture>(); // the real desks
+    for (const QString& name : kDesks)
+        QVERIFY2(!f->find<QWidget>(name), qPrintable(name));
+
+    if (how == QLatin1String("after reset"))
+        f->openRegistration();
+    DeskPanel* desk = nullptr;
+    if (how == QLatin1String("navigation")) {
+        f->openBusiness(2);
+        desk = f->find<DeskPanel>(QStringLiteral("Panel23"));
+        QVERIFY(desk && desk->isVisible());
+        QCOMPARE(f->window->header(), QStringLiteral("还车登记"));
+    } else {
+        desk = f->window->panel(QStringLiteral("Panel23"));
+        QVERIFY(desk && desk->isHidden());
+    }
+    QCOMPARE(f->window->panel(QStringLiteral("Panel23")), desk); // built once
+    QCOMPARE(f->window->findChildren<DeskPanel*>(QStringLiteral("Panel23")).size(), 1);
+    QCOMPARE(f->find<QWidget>(QStringLiteral("Panel22")), nullptr);
+
+    // Fields empty; the pickers with their menus, or with the empty one as
+    // at start-up.
+    auto* menu = f->find<QMenu>(QStringLiteral("PopupMenu4"));
+    QVERIFY(menu);
+    for (const char* name : {"ComboBox31", "Edit169"}) {
+        auto* field = desk->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(field, name);
+        QCOMPARE(field->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(panels::menuOf(field), menus ? menu : nullptr);
+    }
+    for (QLineEdit* edit : desk->findChildren<QLineEdit*>())
+        if (!qobject_cast<QComboBox*>(edit->parent()))
+            QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
+
+    // Its required-field markers blink with the others; the navigation
+    // shows it and hides it like any panel.
+    const QList<RequiredMarker*> markers = desk->findChildren<RequiredMarker*>();
+    QVERIFY(!markers.isEmpty());
+    const QColor before = markers.first()->color();
+    f->window->Timer_ceTimer();
+    QVERIFY(markers.first()->color() != before);
+    f->openBusiness(2);
+    QVERIFY(desk->isVisible());
+    f->openBusiness(3);
+    QVERIFY(desk->isHidden());
+    QVERIFY(f->find<DeskPanel>(QStringLiteral("Panel24"))->isVisible());
 }
 
 void TestMainWindow::statusDivider()

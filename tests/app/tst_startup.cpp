@@ -129,8 +129,9 @@ void TestStartup::startUpState()
     QCOMPARE(f.window->headerCopy(), QStringLiteral("租车业务"));
     QCOMPARE(f.window->statusText(1), QStringLiteral("Temp.jpg"));
     QVERIFY(f.window->trayLock()->unlocked());
+    // The desks are built when first opened: none exists yet.
     for (const char* panel : {"Panel21", "Panel22", "Panel23", "Panel24", "Panel25", "Panel4", "Panel5"})
-        QVERIFY(f.find<QWidget>(QString::fromLatin1(panel))->isHidden());
+        QVERIFY2(!f.find<QWidget>(QString::fromLatin1(panel)), panel);
     // A random track of the Music folder plays, named in the first pane.
     QCOMPARE(f.player.state, MediaPlayer::Mode::Playing);
     const QString track = QFileInfo(f.player.current).fileName();
