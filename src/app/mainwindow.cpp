@@ -143,8 +143,8 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     context.placeholders = placeholders_.get();
     context.zoom = zoom_;
     context.printer = s_.printer;
-    // Made under the client area, where they stay: no second styling pass.
     auto* notesQuery = findChild<store::Query*>(QStringLiteral("ADOQuery5"));
+    // Made under the client area, where they stay: no second styling pass.
     deskMakers_ = {
         [this, context] { return new RegistrationPanel(context, client_); },
         [this, context] { return new RentalDesk(context, client_); },
