@@ -11,7 +11,9 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("fuzz-key-0123456789");
+// A raw key, as installations have: opening skips the key stretching, so
+// the fuzzer tries thousands of files a second rather than one.
+const QString kKey = QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'");
 
 QTemporaryDir& scratch()
 {
