@@ -151,7 +151,8 @@ struct Statement {
 
 // Records what the store's observer reports and, through the connection's
 // trace, every statement that runs on it: one the observer did not report
-// is kept with its values written into the text.
+// is kept with its values written into the text. It must be gone before
+// the statements are replayed (it would write their photos out as text).
 class Recorder {
 public:
     explicit Recorder(store::Database& db) : db_(db)
@@ -160,7 +161,7 @@ public:
             statements_.append({sql, params});
             pending_.append(sql.toUtf8());
         });
-        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT, &Recorder::traced, this);
+        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &Recorder::traced, this);
     }
     ~Recorder()
     {
@@ -174,9 +175,17 @@ public:
     }
 
 private:
-    static int traced(unsigned, void* self, void* stmt, void* text)
+    static int traced(unsigned event, void* self, void* stmt, void* text)
     {
         auto* r = static_cast<Recorder*>(self);
+        if (event == SQLITE_TRACE_PROFILE) {
+            static const bool tell = qEnvironmentVariableIsSet("BENCH_STATEMENTS");
+            const double ms = *static_cast<const qint64*>(text) / 1e6;
+            if (tell && ms >= 1)
+                std::fprintf(stderr, "bench: %8.1f ms in the action: %s\n", ms,
+                             QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).left(150).constData());
+            return 0;
+        }
         const char* t = static_cast<const char*>(text);
         if (t && t[0] == '-' && t[1] == '-')
             return 0; // a trigger's part of a statement
@@ -198,11 +207,17 @@ private:
 };
 
 // Runs the statements on the connection, reading every column of every row
-// as a client of the database would; returns milliseconds.
+// as a client of the database would, from an emptied page cache (as the
+// action ran); returns milliseconds.
+// With BENCH_STATEMENTS set, each statement taking 1 ms or more alone goes
+// to stderr with its time (and, from the recorder, each one in the action).
 double replay(store::Database& db, const QList<Statement>& statements)
 {
+    static const bool tell = qEnvironmentVariableIsSet("BENCH_STATEMENTS");
+    sqlite3_db_release_memory(db.handle());
     const double start = nowMs();
     for (const Statement& s : statements) {
+        const double began = nowMs();
         sqlite3_stmt* st = nullptr;
         const QByteArray text = s.sql.toUtf8();
         if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
@@ -221,7 +236,9 @@ double replay(store::Database& db, const QList<Statement>& statements)
                     bytes += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) != nullptr);
             }
         sqlite3_finalize(st);
-        (void)bytes;
+        if (tell && nowMs() - began >= 1)
+            std::fprintf(stderr, "bench: %8.1f ms alone, %lld bytes: %s\n", nowMs() - began,
+                         static_cast<long long>(bytes), qPrintable(s.sql.left(150)));
     }
     return nowMs() - start;
 }
@@ -628,7 +645,6 @@ struct Bench {
 
     static QString its() { return QStringLiteral("its statements"); }
 
-    // Runs the action with its statements recorded; milliseconds to its return.
     // The watch of due-return alarms stays stopped: an alarm falling due
     // during the bench would fire and delete its row.
     void quietAlarms()
@@ -636,11 +652,19 @@ struct Bench {
         if (QTimer* watch = window.timer(QStringLiteral("Timer4")))
             watch->stop();
     }
-    template <typename F> double recorded(const QString& action, QList<Statement>* statements, F&& f)
+    // Runs the action with its statements recorded; milliseconds to its
+    // return, *started when it began. The connection's page cache is
+    // emptied before the action as before its replay: both read what they
+    // need from the file.
+    template <typename F>
+    double recorded(const QString& action, QList<Statement>* statements, F&& f, double* started = nullptr)
     {
         quietAlarms();
+        sqlite3_db_release_memory(db.handle());
         Recorder rec(db);
         const double t = nowMs();
+        if (started)
+            *started = t;
         f();
         const double ms = nowMs() - t;
         quietAlarms();
@@ -665,8 +689,8 @@ struct Bench {
     template <typename F> void showing(const QString& action, QWidget* in, F&& f)
     {
         QList<Statement> statements;
-        const double t = nowMs();
-        const double answers = recorded(action, &statements, f);
+        double t = 0;
+        const double answers = recorded(action, &statements, f, &t);
         untilShown(in);
         const double shown = nowMs() - t;
         const double alone = replay(db, statements);
@@ -698,11 +722,13 @@ struct Bench {
         const double ms = recorded(action, &statements, f);
         dialogs.print = false;
         *pageMs = dialogs.pageMs();
-        if (!dialogs.saidStarting(success))
-            return fail(action + QStringLiteral(" did not complete"));
-        if (*pageMs <= 0)
-            return fail(action + QStringLiteral(" printed no page"));
         untilShown(&window);
+        const bool done = dialogs.saidStarting(success);
+        if (!done || *pageMs <= 0) {
+            fail(action + (done ? QStringLiteral(" printed no page") : QStringLiteral(" did not complete")));
+            restore(keeper, action);
+            return false;
+        }
         if (!restore(keeper, action))
             return false;
         const double alone = replay(db, statements);
@@ -768,10 +794,10 @@ void benchPanels(Bench& b)
         untilShown(&b.window);
         const QString action = QString::fromLatin1(p.action);
         QList<Statement> statements;
-        const double t = nowMs();
-        b.recorded(action, &statements, [&] { b.window.navigation()->item(p.group, p.item)->click(); });
-        untilShown(&b.window);
-        const double ms = nowMs() - t;
+        const double ms = b.recorded(action, &statements, [&] {
+            b.window.navigation()->item(p.group, p.item)->click();
+            untilShown(&b.window);
+        });
         DeskPanel* desk = b.window.panel(QString::fromLatin1(p.name));
         if (!desk || !desk->isVisible()) {
             b.fail(action + QStringLiteral(": the panel is not shown"));
@@ -916,7 +942,7 @@ void benchSettlement(Bench& b)
         b.fail(QStringLiteral("no vehicle in stock for the settlement desk"));
         return;
     }
-    // The last vehicle of the list: one the rental desk does not take.
+    // The last vehicle in stock.
     const int at = plates->count() - 1;
     plates->setCurrentIndex(at);
     const QString plate = plates->currentText();
@@ -945,7 +971,8 @@ void benchQueries(Bench& b)
     if (!desk)
         return;
     // The eleven choices and the two business queries of this month; each
-    // until its grid and the photos of its first row are shown.
+    // until its grid and the photos of its first row are shown (the photos
+    // decode beside the grid's paint).
     const struct {
         const char* group;
         int item;
@@ -969,12 +996,10 @@ void benchQueries(Bench& b)
         auto* group = find<RadioGroup>(desk, c.group);
         const QString action = QString::fromLatin1(c.action);
         QList<Statement> statements;
-        const double t = nowMs();
-        b.recorded(action, &statements, [&] {
+        const double ms = b.recorded(action, &statements, [&] {
             group->setCurrentIndex(c.item);
             untilShown(&b.window);
         });
-        const double ms = nowMs() - t;
         if (!desk->resultShown() || desk->queryCode() != action.section(QLatin1Char(' '), 1, 1)) {
             b.fail(action + QStringLiteral(": no result shown (code %1)").arg(desk->queryCode()));
             return;
@@ -1067,13 +1092,10 @@ bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, 
     fillRegistration(panel, tail, photos);
     settle();
     {
-        Recorder rec(db);
         dialogs.print = false;
         dialogs.clear();
-        const double t = nowMs();
-        panel->confirm();
-        const double ms = nowMs() - t;
-        const QList<Statement> statements = rec.take();
+        QList<Statement> statements;
+        const double ms = b.recorded(QStringLiteral("registration save"), &statements, [&] { panel->confirm(); });
         if (run == 0)
             std::printf("bench: registration save runs %lld statements\n", static_cast<long long>(statements.size()));
         QVariant n;
@@ -1095,12 +1117,11 @@ bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, 
         fillRegistration(panel, tail, photos);
         panel->confirm();
         settle();
-        Recorder rec(db);
-        QString number;
-        const double t = nowMs();
-        store::proposeRecordNumber(db, store::RecordKind::Contract, QDate::currentDate(), &number);
-        count = nowMs() - t;
-        const QList<Statement> statements = rec.take();
+        QList<Statement> statements;
+        count = b.recorded(QStringLiteral("record-number count"), &statements, [&] {
+            QString number;
+            store::proposeRecordNumber(db, store::RecordKind::Contract, QDate::currentDate(), &number);
+        });
         removeBenchRows(db);
         fillRegistration(panel, tail, photos);
         panel->confirm();
@@ -1190,6 +1211,19 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         watch->stop();
     window.show();
     store::Database& db = window.database();
+    // The check of the whole file that follows start-up reads it on a
+    // second connection and steps aside for every write: the desks are
+    // measured once it is done.
+    {
+        const double t = nowMs();
+        while (!db.damageCheckDone() && nowMs() - t < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        if (db.damageCheckDone())
+            std::printf("bench: the background check of the database ended %.1f s after start-up\n",
+                        (nowMs() - t) / 1000);
+        else
+            std::printf("bench: the background check of the database is still running: measured beside it\n");
+    }
     removeBenchRows(db);
     const QMap<QString, QPair<qint64, QByteArray>> before = databaseState(db);
     const QStringList archivedBefore = archivedPages();
