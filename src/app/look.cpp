@@ -63,24 +63,30 @@ void apply(QApplication& app)
         "QToolBar { spacing: 4px; }"));
 }
 
-QIcon glyphIcon(const QString& glyph, const QColor& color)
+QIcon glyphIcon(const QString& glyph, const QColor& color, int size)
 {
-    QPixmap pm(64, 64);
+    // Drawn at the size it is shown (in device pixels), not larger and
+    // scaled down: the same tile, laid out on 64 units, with less to draw.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const qreal k = size / 64.0;
+    QPixmap pm(QSize(size, size) * ratio);
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 64);
+    QLinearGradient g(0, 0, 0, 64 * k);
     g.setColorAt(0, color.lighter(125));
     g.setColorAt(1, color.darker(115));
     p.setBrush(g);
-    p.setPen(QPen(color.darker(150), 2));
-    p.drawRoundedRect(QRectF(3, 3, 58, 58), 12, 12);
+    p.setPen(QPen(color.darker(150), 2 * k));
+    p.drawRoundedRect(QRectF(3 * k, 3 * k, 58 * k, 58 * k), 12 * k, 12 * k);
     QFont f(QStringLiteral("Noto Sans CJK SC"));
-    f.setPixelSize(36);
+    f.setPixelSize(qRound(36 * k));
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 64, 62), Qt::AlignCenter, glyph);
+    p.drawText(QRectF(0, 0, 64 * k, 62 * k), Qt::AlignCenter, glyph);
+    p.end();
     return QIcon(pm);
 }
 

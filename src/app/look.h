@@ -14,8 +14,9 @@ namespace look {
 // fonts; 宋体 and 隶书 mapped to installed faces; Qt's Chinese translations.
 void apply(QApplication& app);
 
-// A rounded tile with one character, for toolbar buttons.
-QIcon glyphIcon(const QString& glyph, const QColor& color);
+// A rounded tile with one character, for toolbar buttons; drawn for a
+// size x size icon on the screens' pixel ratio.
+QIcon glyphIcon(const QString& glyph, const QColor& color, int size);
 // The three tray pictures "icon0" to "icon2".
 QIcon trayIcon(int index);
 // The product picture of the About window.

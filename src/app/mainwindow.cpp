@@ -267,7 +267,7 @@ void MainWindow::buildToolbars()
     for (const Button& b : buttons) {
         auto* tb = new QToolButton(bar);
         tb->setObjectName(QString::fromLatin1(b.name));
-        tb->setIcon(look::glyphIcon(QString::fromUtf8(b.glyph), b.color));
+        tb->setIcon(look::glyphIcon(QString::fromUtf8(b.glyph), b.color, bar->iconSize().width()));
         tb->setToolTip(QString::fromUtf8(b.hint));
         tb->setAutoRaise(true);
         bar->addWidget(tb);
