@@ -59,21 +59,9 @@ int NavigationBar::addGroup(const QString& name, const QString& caption, const Q
     auto* bodyLay = new QVBoxLayout(g.body);
     bodyLay->setContentsMargins(4, 4, 4, 6);
     bodyLay->setSpacing(2);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* b = new QPushButton(g.body);
-        b->setObjectName(QStringLiteral("%1Items%2").arg(name).arg(i));
-        b->setProperty("navItem", true);
-        b->setText(items[i]);
-        b->setFlat(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        if (itemColor.isValid())
-            b->setStyleSheet(QStringLiteral("color: %1;").arg(itemColor.name()));
-        const int groupIndex = int(groups_.size());
-        connect(b, &QPushButton::clicked, this, [this, groupIndex, i] { emit itemClicked(groupIndex, i); });
-        bodyLay->addWidget(b);
-        g.items << b;
-    }
+    g.name = name;
+    g.captions = items;
+    g.itemColor = itemColor;
     if (items.isEmpty())
         g.body->setFixedHeight(0);
     lay->addWidget(g.body);
@@ -104,10 +92,40 @@ QString NavigationBar::caption(int group) const { return groups_[group].header->
 bool NavigationBar::isOpen(int group) const { return groups_[group].header->isChecked(); }
 void NavigationBar::setOpen(int group, bool open) { showOpen(group, open); }
 QWidget* NavigationBar::groupWidget(int group) const { return groups_[group].box; }
-QAbstractButton* NavigationBar::item(int group, int item) const { return groups_[group].items.value(item); }
+QAbstractButton* NavigationBar::item(int group, int item)
+{
+    makeItems(group);
+    return groups_[group].items.value(item);
+}
+
+// The items of a group, made once: a closed group does without them until
+// it is opened.
+void NavigationBar::makeItems(int group)
+{
+    Group& g = groups_[group];
+    if (g.items.size() == g.captions.size())
+        return;
+    auto* bodyLay = static_cast<QVBoxLayout*>(g.body->layout());
+    for (int i = 0; i < g.captions.size(); ++i) {
+        auto* b = new QPushButton(g.body);
+        b->setObjectName(QStringLiteral("%1Items%2").arg(g.name).arg(i));
+        b->setProperty("navItem", true);
+        b->setText(g.captions[i]);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (g.itemColor.isValid())
+            b->setStyleSheet(QStringLiteral("color: %1;").arg(g.itemColor.name()));
+        connect(b, &QPushButton::clicked, this, [this, group, i] { emit itemClicked(group, i); });
+        bodyLay->addWidget(b);
+        g.items << b;
+    }
+}
 
 void NavigationBar::showOpen(int group, bool open)
 {
+    if (open)
+        makeItems(group);
     Group& g = groups_[group];
     g.header->setChecked(open);
     g.header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);

@@ -14,7 +14,8 @@ class NavigationBar : public QWidget {
 public:
     explicit NavigationBar(QWidget* parent = nullptr);
 
-    // Adds a group; returns its index. Items get objectName name+"Items"+n.
+    // Adds a group; returns its index. Items get objectName name+"Items"+n;
+    // a closed group makes them when it is first opened or asked for one.
     int addGroup(const QString& name, const QString& caption, const QStringList& items, bool open,
                  const QColor& itemColor = QColor());
     int groupCount() const { return int(groups_.size()); }
@@ -27,7 +28,7 @@ public:
     // over the group.
     void setHoverWidget(int group, QWidget* widget);
     QWidget* groupWidget(int group) const;
-    QAbstractButton* item(int group, int item) const;
+    QAbstractButton* item(int group, int item);
 
 signals:
     // The operator opened or closed a group by its header.
@@ -40,13 +41,17 @@ protected:
 
 private:
     struct Group {
+        QString name;
         QWidget* box;
         QToolButton* header;
         QWidget* body;
+        QStringList captions;   // of the items, made or still to make
+        QColor itemColor;
         QList<QAbstractButton*> items;
         QWidget* hover = nullptr;
     };
     void showOpen(int group, bool open);
+    void makeItems(int group);
     QList<Group> groups_;
     QVBoxLayout* column_;
 };
