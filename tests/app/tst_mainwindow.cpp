@@ -1,6 +1,7 @@
 #include "appfixture.h"
 #include "deskpanel.h"
 #include "lockdialog.h"
+#include "look.h"
 #include "mediawiring.h"
 #include "traylock.h"
 #include "windowdialogs.h"
@@ -363,6 +364,10 @@ void TestMainWindow::trayAnimation()
         seen << f->window->trayLock()->iconIndex();
     }
     QCOMPARE(seen, (QList<int>{1, 2, 0, 1}));
+    // Three pictures, each drawn once and reused by the animation.
+    QCOMPARE(look::trayIcon(1).cacheKey(), look::trayIcon(1).cacheKey());
+    QVERIFY(look::trayIcon(0).cacheKey() != look::trayIcon(1).cacheKey());
+    QVERIFY(look::trayIcon(1).cacheKey() != look::trayIcon(2).cacheKey());
 }
 
 void TestMainWindow::markersBlink()

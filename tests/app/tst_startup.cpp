@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "background.h"
 #include "installation.h"
 #include "look.h"
 #include "singleinstance.h"
@@ -29,6 +30,8 @@ private slots:
     void wrongDatabasePasswordEndsStartUp();
     void cutDatabaseEndsStartUpUntouched();
     void startUpState();
+    void lastPictureShown_data();
+    void lastPictureShown();
     void secondCopy();
     void shutdownRemovesSirenCopy();
     void lookSpeaksChineseAndGreysDisabled();
@@ -148,6 +151,47 @@ void TestStartup::startUpState()
     f.window->music()->Timer1Timer();
     QCOMPARE(f.player.state, MediaPlayer::Mode::Playing);
     QCOMPARE(f.player.log.size(), 2);
+}
+
+void TestStartup::lastPictureShown_data()
+{
+    QTest::addColumn<QByteArray>("format"); // how Temp.jpg is written; empty: not a picture
+    QTest::newRow("JPEG") << QByteArray("JPG");
+    QTest::newRow("PNG under the JPEG name") << QByteArray("PNG");
+    QTest::newRow("not a picture") << QByteArray();
+}
+
+// The picture of the last run comes back at start-up whatever reads it; a
+// file that is no picture is told, and the program starts all the same.
+void TestStartup::lastPictureShown()
+{
+    QFETCH(QByteArray, format);
+    AppFixture f(false);
+    const QString temp = f.install.dataPath() + QStringLiteral("/Temp.jpg");
+    QFile::remove(temp);
+    if (format.isEmpty()) {
+        QFile file(temp);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    } else {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(200, 30, 30));
+        QVERIFY(image.save(temp, format.constData()));
+    }
+    QVERIFY(f.window->startUp());
+    const QImage shown = f.window->background()->picture();
+    QCOMPARE(f.window->statusText(1), QStringLiteral("Temp.jpg"));
+    if (format.isEmpty()) {
+        QVERIFY(shown.isNull());
+        QCOMPARE(f.dialogs.texts().size(), 1);
+        QVERIFY(f.dialogs.texts().first().contains(QStringLiteral("Temp.jpg")));
+        return;
+    }
+    QVERIFY(f.dialogs.calls.isEmpty());
+    QCOMPARE(shown.size(), QSize(40, 30));
+    const QColor centre = shown.pixelColor(20, 15);
+    QVERIFY2(qAbs(centre.red() - 200) < 12 && centre.green() < 45 && centre.blue() < 45,
+             qPrintable(centre.name()));
 }
 
 void TestStartup::secondCopy()
