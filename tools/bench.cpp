@@ -49,6 +49,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <unistd.h>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -72,12 +73,33 @@ double cpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// Resident memory of the process, in MB.
+double rssMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+}
+
 double median(QList<double> v)
 {
     if (v.isEmpty())
         return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Milliseconds of drawing a page as a print does: the archive copy, then
+// the page for the printer.
+double printTwice(const QTemporaryDir& tmp, const DrawPage& draw)
+{
+    QtPagePrinter pdf;
+    const double t = nowMs();
+    pdf.savePdf(tmp.filePath(QStringLiteral("alone-archive.pdf")), draw);
+    pdf.savePdf(tmp.filePath(QStringLiteral("alone.pdf")), draw);
+    return nowMs() - t;
 }
 
 // ---- seams: every question answered yes, printing as asked, a PDF printer -------------------
@@ -751,14 +773,12 @@ struct Bench {
         }
         return desk;
     }
-    // A page printed by a desk beside the same print of another page.
+    // A page printed by a desk beside the same print of another page: the
+    // desk draws every page twice, for the archive copy and for the
+    // printer, and so does the page it is compared with.
     void page(const QString& action, double pageMs, const QString& aloneWhat, const DrawPage& draw)
     {
-        QtPagePrinter pdf;
-        const QString file = tmp.filePath(QStringLiteral("alone.pdf"));
-        const double t = nowMs();
-        pdf.savePdf(file, draw);
-        samples.add(action, pageMs, nowMs() - t, aloneWhat);
+        samples.add(action, pageMs, printTwice(tmp, draw), aloneWhat);
     }
 };
 
@@ -926,7 +946,7 @@ void benchReturn(Bench& b)
     if (!b.writing(QStringLiteral("return confirmation (Button26Click)"), keeper, QStringLiteral("此次租车业务完成"),
                    &pageMs, [&] { desk->Button26Click(); }))
         return;
-    b.page(QStringLiteral("page 4 (analysis report)"), pageMs, QStringLiteral("a page with only its frame"),
+    b.page(QStringLiteral("page 4 (analysis report)"), pageMs, QStringLiteral("the same print of a page with only its frame"),
            framePage(pages::CompanyTexts::from(b.window.settings()), QStringLiteral("合同数据分析报告")));
 }
 
@@ -959,7 +979,7 @@ void benchSettlement(Bench& b)
     if (!b.writing(QStringLiteral("settlement confirmation (Button28Click)"), keeper,
                    QStringLiteral("欢迎再次合作"), &pageMs, [&] { desk->Button28Click(); }))
         return;
-    b.page(QStringLiteral("page 3 (settlement report)"), pageMs, QStringLiteral("a page with only its frame"),
+    b.page(QStringLiteral("page 3 (settlement report)"), pageMs, QStringLiteral("the same print of a page with only its frame"),
            framePage(pages::CompanyTexts::from(b.window.settings()), QStringLiteral("车辆代存代租合同数据结算报告")));
 }
 
@@ -1005,6 +1025,30 @@ void benchQueries(Bench& b)
             return;
         }
         b.samples.add(action, ms, replay(b.db, statements), Bench::its());
+    }
+
+    // Memory while the vehicle list (two photo columns) is walked end to
+    // end, every row shown with its photos: the result holds row ids and
+    // text, and only the current row's photos are read.
+    {
+        find<RadioGroup>(desk, "RadioGroup3")->setCurrentIndex(0);
+        untilShown(&b.window);
+        queries::ResultModel* vehicles = desk->result();
+        const double before = rssMb();
+        double peak = before;
+        for (int row = 0; row < vehicles->rowCount(); ++row) {
+            desk->grid()->setCurrentIndex(vehicles->index(row, 0));
+            QCoreApplication::processEvents();
+            peak = std::max(peak, rssMb());
+        }
+        desk->grid()->scrollToBottom();
+        untilShown(&b.window);
+        static bool told = false;
+        if (!told)
+            std::printf("bench: memory while walking %d vehicles with their photos: %.0f MB before, %.0f MB after, "
+                        "%.0f MB at most\n",
+                        vehicles->rowCount(), before, rssMb(), std::max(peak, rssMb()));
+        told = true;
     }
 
     // Every contract again: the row change and the export.
@@ -1155,12 +1199,11 @@ bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, 
         const qint64 pdfBytes = QFileInfo(printer.file()).size();
         const pages::CompanyTexts company = pages::CompanyTexts::from(window.settings());
         const pages::ConsignmentContract text = panel->contract();
-        QtPagePrinter pdf;
-        const QString file = b.tmp.filePath(QStringLiteral("text.pdf"));
-        const double t2 = nowMs();
-        pdf.savePdf(file, [&](QPainter& p, double k) { pages::drawConsignmentContract(p, k, company, text); });
-        b.samples.add(QStringLiteral("page 1 with camera photo"), ms, nowMs() - t2,
-                      QStringLiteral("the same page without photo"));
+        const QString file = b.tmp.filePath(QStringLiteral("alone.pdf"));
+        const double alone =
+            printTwice(b.tmp, [&](QPainter& p, double k) { pages::drawConsignmentContract(p, k, company, text); });
+        b.samples.add(QStringLiteral("page 1 with camera photo"), ms, alone,
+                      QStringLiteral("the same print without photo"));
         if (run == 0)
             std::printf("bench: page 1 PDF %.2f MB with photo, %.2f MB without\n", pdfBytes / 1e6,
                         QFileInfo(file).size() / 1e6);

@@ -147,7 +147,7 @@ int main(int argc, char** argv)
         const QDateTime first = origin.addSecs(qint64(i) * 86400LL * 1400 / qMax(1, renters));
         const QString number = store::recordNumber(store::RecordKind::Renter, i, first.date());
         const QString name = surnames[r.bounded(surnames.size())] + given[r.bounded(given.size())];
-        const QString card = QStringLiteral("3208%1").arg(100000000000000LL + i, 14, 10, QLatin1Char('0'));
+        const QString card = QStringLiteral("3208%1").arg(10000000000000LL + i, 14, 10, QLatin1Char('0'));
         renter.row({number, name, r.bounded(2) ? "男" : "女", card, card, QStringLiteral("淮安市清河区%1号").arg(i % 300),
                     "0517", QString::number(80000000 + i), QStringLiteral("0517-%1").arg(80000000 + i),
                     QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),

@@ -145,7 +145,17 @@ std::shared_future<QImage> PhotoSlot::fullImageAsync(const QSize& atLeast) const
         ready.set_value(fullImage(atLeast));
         return ready.get_future().share();
     }
-    return std::async(std::launch::async, [bytes = bytes_, atLeast] { return photos::decodeJpeg(bytes, atLeast); }).share();
+    // A decode larger than asked is brought to the asked size here, once,
+    // rather than by every drawing of the page.
+    return std::async(std::launch::async,
+                      [bytes = bytes_, atLeast] {
+                          const QImage image = photos::decodeJpeg(bytes, atLeast);
+                          if (atLeast.isValid() && !image.isNull()
+                              && (image.width() > atLeast.width() * 5 / 4 || image.height() > atLeast.height() * 5 / 4))
+                              return image.scaled(atLeast, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                          return image;
+                      })
+        .share();
 }
 
 void PhotoSlot::copyFrom(const PhotoSlot* other)

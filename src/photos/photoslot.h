@@ -34,7 +34,8 @@ public:
     // smallest quick decode that covers that size (for printing).
     QImage fullImage(const QSize& atLeast = {}) const;
     // The same decode started at once on a thread of its own, for a page
-    // that will be printed once the operator has answered.
+    // that will be printed once the operator has answered; a picture much
+    // larger than atLeast comes back at that size.
     std::shared_future<QImage> fullImageAsync(const QSize& atLeast = {}) const;
     // Copies another slot's picture (bytes and all).
     void copyFrom(const PhotoSlot* other);
