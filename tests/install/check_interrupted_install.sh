@@ -10,7 +10,7 @@ trap 'rm -rf "$dir"' EXIT
 key() { sed -n 's/^password=//p' "$1/data/rentalmgr.ini"; }
 usable() {
   local n
-  n=$(printf "PRAGMA key='%s';\nPRAGMA cipher_page_size=4096;\nSELECT count(*) FROM qc_yb;\n" "$(key "$1")" | sqlcipher "$1/data/xuesheng.mdb" 2>&1 | tail -1)
+  n=$(printf "PRAGMA key=\"%s\";\nPRAGMA cipher_page_size=4096;\nSELECT count(*) FROM qc_yb;\n" "$(key "$1")" | sqlcipher "$1/data/xuesheng.mdb" 2>&1 | tail -1)
   [ "$n" = 15 ] || { echo "unusable database in $1: $n"; exit 1; }
 }
 for delay in 0 0.002 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2 0.3 0.5; do

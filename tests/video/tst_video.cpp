@@ -213,8 +213,8 @@ void TestVideo::autoSnapshotToggle()
 void TestVideo::withoutCameraNothingHappens()
 {
     f = std::make_unique<VideoFixture>(false);
-    RegistrationPanel* desk = f->find<RegistrationPanel>(QStringLiteral("Panel21"));
     f->openBusiness(0);
+    RegistrationPanel* desk = f->find<RegistrationPanel>(QStringLiteral("Panel21"));
     const QByteArray placeholder = desk->findChild<PhotoSlot*>(QStringLiteral("Image3"))->bytes();
     for (bool opened : {false, true}) {
         if (opened)
