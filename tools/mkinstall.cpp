@@ -94,6 +94,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "mkinstall: the database keeps its layout: %s\n", qPrintable(s.error()));
         else if (!rebuilt.isEmpty())
             std::printf("mkinstall: stored the photos of %s after their text\n", qPrintable(rebuilt.join(QStringLiteral(", "))));
+        if (store::Status s = store::schema::createIndexes(db); !s)
+            std::fprintf(stderr, "mkinstall: the database keeps its indexes: %s\n", qPrintable(s.error()));
         return 0;
     }
     store::Database db;

@@ -189,26 +189,36 @@ Status createTables(Database& db)
     for (const Table& t : tables())
         if (Status s = createTable(db, t, t.name); !s)
             return s;
-    // Lookups the desks make by key or state; they keep searches and counts
-    // fast on years of business.
+    return createIndexes(db);
+}
+
+Status createIndexes(Database& db)
+{
+    // Lookups the desks make by key or state, and the orders the combined
+    // queries list rentals in; they keep searches, counts and lists fast on
+    // years of business.
     static const char* const indexes[] = {
-        "CREATE INDEX ix_cheliang_plate ON cheliangxinxi(车牌号码)",
-        "CREATE INDEX ix_cheliang_state ON cheliangxinxi(状态)",
-        "CREATE INDEX ix_renter_number ON zucherenxinxi(租车人编号)",
-        "CREATE INDEX ix_renter_card ON zucherenxinxi(身份证号)",
-        "CREATE INDEX ix_rental_number ON zuchejilu(合同编号)",
-        "CREATE INDEX ix_rental_plate ON zuchejilu(车牌号码, 开走时间)",
-        "CREATE INDEX ix_rental_return ON zuchejilu(归还时间)",
-        "CREATE INDEX ix_consign_number ON cunquchejilu(序号)",
-        "CREATE INDEX ix_consign_plate ON cunquchejilu(车牌号码, 序号)",
-        "CREATE INDEX ix_alarm_time ON baojing(设定报警时间)",
-        "CREATE INDEX ix_snapshot_number ON datatimeimage(编号)",
-        "CREATE INDEX ix_snapshot_kind ON datatimeimage(类型, 编号)",
+        "CREATE INDEX IF NOT EXISTS ix_cheliang_plate ON cheliangxinxi(车牌号码)",
+        "CREATE INDEX IF NOT EXISTS ix_cheliang_state ON cheliangxinxi(状态)",
+        "CREATE INDEX IF NOT EXISTS ix_renter_number ON zucherenxinxi(租车人编号)",
+        "CREATE INDEX IF NOT EXISTS ix_renter_card ON zucherenxinxi(身份证号)",
+        "CREATE INDEX IF NOT EXISTS ix_rental_number ON zuchejilu(合同编号)",
+        "CREATE INDEX IF NOT EXISTS ix_rental_plate ON zuchejilu(车牌号码, 开走时间)",
+        "CREATE INDEX IF NOT EXISTS ix_rental_return ON zuchejilu(归还时间)",
+        "CREATE INDEX IF NOT EXISTS ix_rental_renter ON zuchejilu(租车人编号)",
+        "CREATE INDEX IF NOT EXISTS ix_consign_number ON cunquchejilu(序号)",
+        "CREATE INDEX IF NOT EXISTS ix_consign_plate ON cunquchejilu(车牌号码, 序号)",
+        "CREATE INDEX IF NOT EXISTS ix_alarm_time ON baojing(设定报警时间)",
+        "CREATE INDEX IF NOT EXISTS ix_snapshot_number ON datatimeimage(编号)",
+        "CREATE INDEX IF NOT EXISTS ix_snapshot_kind ON datatimeimage(类型, 编号)",
     };
+    Transaction tx(db);
+    if (Status s = tx.begun(); !s)
+        return s;
     for (const char* sql : indexes)
         if (Status s = db.exec(QString::fromUtf8(sql)); !s)
             return s;
-    return {};
+    return tx.commit();
 }
 
 Status seed(Database& db)

@@ -26,6 +26,9 @@ int tableCount();
 QString tableNameList();
 
 Status createTables(Database& db);
+// The indexes of the tables; those a database already has are kept, so an
+// older database gets the ones added since (one transaction).
+Status createIndexes(Database& db);
 // Rebuilds each table of an older database that stores a photo before
 // text, keeping rows, row ids and indexes, in one transaction; rows move one
 // at a time into the pages they leave, so the file does not double.

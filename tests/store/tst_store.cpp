@@ -741,6 +741,14 @@ void TestStore::olderLayoutIsRebuiltWithPhotosLast()
     rebuilt.clear();
     QVERIFY(schema::storePhotosLast(db, &rebuilt));
     QVERIFY(rebuilt.isEmpty());
+
+    // An index added since is made; those there are kept.
+    QVERIFY(db.exec(QStringLiteral("DROP INDEX ix_rental_renter")));
+    QVERIFY(schema::createIndexes(db));
+    QVERIFY(schema::createIndexes(db));
+    QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                     "('ix_rental_renter', 'ix_cheliang_plate', 'ix_snapshot_kind')"), {}, &v));
+    QCOMPARE(v.toInt(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestStore)
