@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -93,7 +95,28 @@ int main(int argc, char** argv)
             if (window.size() != s)
                 std::fprintf(stderr, "%s: window is %dx%d at %dx%d\n", shot.name, window.width(), window.height(), s.width(), s.height());
             const QString file = out.filePath(QStringLiteral("%1-%2x%3.png").arg(QString::fromLatin1(shot.name)).arg(s.width()).arg(s.height()));
-            if (!window.grab().save(file))
+            // Photos are decoded on worker threads and appear when ready;
+            // painting may start a larger decode. Take the picture once none
+            // is under way.
+            auto decoding = [&window] {
+                for (const QWidget* w : window.findChildren<QWidget*>())
+                    if (w->property("decoding").toBool())
+                        return true;
+                return false;
+            };
+            QPixmap picture = window.grab();
+            QElapsedTimer waited;
+            waited.start();
+            while (decoding()) {
+                if (waited.elapsed() > 10000) {
+                    std::fprintf(stderr, "%s: photos still decoding at %dx%d\n", shot.name, s.width(), s.height());
+                    break;
+                }
+                QThread::msleep(20);
+                QApplication::processEvents();
+                picture = window.grab();
+            }
+            if (!picture.save(file))
                 return 1;
             std::printf("%s\n", qPrintable(file));
         }
