@@ -86,8 +86,14 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     exchange_ = choiceGroup("RadioGroup7", QStringLiteral("数据交换"), {QStringLiteral("导出"), QStringLiteral("备份")},
                             this);
     twoColumns(exchange_);
-    top->addWidget(period_, 0, Qt::AlignTop);
-    top->addWidget(exchange_, 0, Qt::AlignTop);
+    // The period and the data exchange share one column, so the row of
+    // choices fits a 1024-wide screen beside the snapshot choice.
+    auto* side = new QVBoxLayout;
+    side->setSpacing(2);
+    side->addWidget(period_);
+    side->addWidget(exchange_);
+    side->addStretch(1);
+    top->addLayout(side);
     // The printed pages of the current row's record, from the grid's menu
     // or the button.
     archiveAction_ = new QAction(QStringLiteral("打开合同存档"), this);

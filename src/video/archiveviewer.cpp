@@ -69,8 +69,9 @@ ArchiveViewer::ArchiveViewer(const DeskContext& context, QTimer* slideshowTimer,
     choice_ = new RadioGroup(QStringLiteral("监控照片"),
                              {QStringLiteral("车 主 照片"), QStringLiteral("租车人照片"), QStringLiteral("办 公 照片")},
                              this);
+    // One column, as the query desk's other choice groups: it stands in
+    // their row, which has to fit a 1024-wide screen.
     choice_->setObjectName(QStringLiteral("RadioGroup1"));
-    arrangeInColumns(choice_, 3);
     choice_->hide();
     connect(choice_, &RadioGroup::chosen, this, &ArchiveViewer::RadioGroup1Click);
 
