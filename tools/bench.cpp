@@ -7,6 +7,7 @@
 // and after: the bench fails when anything is left changed. The registration
 // saves write rows of plates 苏CAX0000.. and remove them again; printed
 // pages the bench archives are removed at the end.
+#include "backupcommands.h"
 #include "clock.h"
 #include "conventions.h"
 #include "dialogs.h"
@@ -1258,8 +1259,11 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     // second connection and steps aside for every write: the desks are
     // measured once it is done.
     {
+        // So does the day's backup copy, made in the background on the
+        // first start of a day.
         const double t = nowMs();
-        while (!db.damageCheckDone() && nowMs() - t < 600000)
+        QCoreApplication::processEvents();
+        while ((!db.damageCheckDone() || (window.backups() && window.backups()->dailyRunning())) && nowMs() - t < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         if (db.damageCheckDone())
             std::printf("bench: the background check of the database ended %.1f s after start-up\n",

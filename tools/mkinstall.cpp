@@ -39,18 +39,34 @@ void writeDefaults(store::Settings& settings)
     settings.setText(QStringLiteral("photos/maxMegapixels"), QString::number(settings.pictureLimit() / 1000000));
 }
 
+// The setting that records a database already in the current layout with
+// the current indexes.
+const QString kLayoutKey = QStringLiteral("database/layout");
+const QString kLayout = QStringLiteral("2");
+
+void markLayout(store::Settings& settings)
+{
+    settings.setText(kLayoutKey, kLayout);
+    if (store::Status s = settings.save(); !s)
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkinstall <installation folder>\n");
+    // --quick (the packaged program's start): an existing database is not
+    // opened, so a start never waits for a rebuild.
+    const bool quick = argc == 3 && !qstrcmp(argv[1], "--quick");
+    if (argc != 2 && !quick) {
+        std::fprintf(stderr, "usage: mkinstall [--quick] <installation folder>\n");
         return 2;
     }
-    const QDir root(QString::fromLocal8Bit(argv[1]));
+    const char* folder = argv[argc - 1];
+    const QDir root(QString::fromLocal8Bit(folder));
     if (!root.mkpath(QStringLiteral("data"))) {
-        std::fprintf(stderr, "mkinstall: cannot make %s/data\n", argv[1]);
+        std::fprintf(stderr, "mkinstall: cannot make %s/data\n", folder);
         return 1;
     }
     const QString data = root.filePath(QStringLiteral("data"));
@@ -80,6 +96,8 @@ int main(int argc, char** argv)
     if (!fresh) {
         QFile::setPermissions(dbFile, kOwnerFile);
         std::printf("mkinstall: keeping the existing database %s\n", qPrintable(dbFile));
+        if (quick || settings.text(kLayoutKey, QString()) == kLayout)
+            return 0;
         // Databases of earlier versions store photos in the middle of a
         // row; they are rebuilt once with the photos last. A database that
         // cannot be opened or rebuilt is left as it was: the program still
@@ -94,8 +112,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "mkinstall: the database keeps its layout: %s\n", qPrintable(s.error()));
         else if (!rebuilt.isEmpty())
             std::printf("mkinstall: stored the photos of %s after their text\n", qPrintable(rebuilt.join(QStringLiteral(", "))));
-        if (store::Status s = store::schema::createIndexes(db); !s)
+        store::Status s = store::schema::createIndexes(db);
+        if (!s)
             std::fprintf(stderr, "mkinstall: the database keeps its indexes: %s\n", qPrintable(s.error()));
+        // Done: later installs leave the database closed.
+        if (s && store::schema::hasCurrentLayout(db))
+            markLayout(settings);
         return 0;
     }
     store::Database db;
@@ -103,6 +125,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
         return 1;
     }
+    markLayout(settings);
     std::printf("mkinstall: created a fresh database %s\n", qPrintable(dbFile));
     return 0;
 }

@@ -83,7 +83,10 @@ QString layOut(const QString& appDir, const QString& root)
     // Settings and the fresh database come from the same tool the
     // installation folder uses.
     QProcess mk;
-    mk.start(app.filePath(QStringLiteral("mkinstall")), {root});
+    // Quick: an existing database is kept closed, so a start never waits
+    // for the one-time rebuild of an older database (the install step's
+    // work, which an administrator can run with mkinstall <folder>).
+    mk.start(app.filePath(QStringLiteral("mkinstall")), {QStringLiteral("--quick"), root});
     if (!mk.waitForFinished(120000) || mk.exitStatus() != QProcess::NormalExit || mk.exitCode() != 0)
         return QStringLiteral("无法建立数据库：%1").arg(QString::fromLocal8Bit(mk.readAllStandardError()).trimmed());
     return {};

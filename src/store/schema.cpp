@@ -184,6 +184,16 @@ Status storePhotosLast(Database& db, QStringList* rebuilt)
     return {};
 }
 
+bool hasCurrentLayout(Database& db)
+{
+    for (const Table& t : tables()) {
+        QStringList inFile;
+        if (!columnsInFile(db, t.name, &inFile) || inFile != storedColumns(t))
+            return false;
+    }
+    return true;
+}
+
 Status createTables(Database& db)
 {
     for (const Table& t : tables())

@@ -34,6 +34,8 @@ Status createIndexes(Database& db);
 // at a time into the pages they leave, so the file does not double.
 // rebuilt (optional) gets the names of the tables rebuilt.
 Status storePhotosLast(Database& db, QStringList* rebuilt = nullptr);
+// Every table stores its columns as storedColumns() lists them.
+bool hasCurrentLayout(Database& db);
 // Seed lists of a fresh installation: regions, colours, fuel types,
 // service-life bands, a few types with brands and models, and a small
 // catalogue of violations and damage items.

@@ -24,6 +24,8 @@ for k in fullName credit update home map maxMegapixels; do
   grep -q "^$k=" "$dir/data/rentalmgr.ini" || { echo "setting missing: $k"; exit 1; }
 done
 if grep -q kmwpdhu57xqlvbgoz "$dir/data/rentalmgr.ini"; then echo "shared database key"; exit 1; fi
+# A fresh database is in the current layout: later installs leave it closed.
+grep -q "^layout=2$" "$dir/data/rentalmgr.ini" || { echo "fresh database not marked as current"; exit 1; }
 for f in data/sys000.jpg data/sys001.jpg data/Temp.jpg picture/*.jpg; do
   head -c 3 "$dir"/$f | od -An -tx1 | grep -q 'ff d8 ff' || { echo "not a JPEG: $f"; exit 1; }
 done
