@@ -1031,7 +1031,9 @@ void RegistrationPanel::Button5Click()
     const pages::CompanyTexts company = pages::CompanyTexts::from(*c_.settings);
     // The photo is decoded only as large as the page's box needs, on a
     // thread of its own while the operator answers the print question.
-    std::shared_future<QImage> photo = vehiclePhotos_.first()->fullImageAsync(pages::photoBoxPixels());
+    // Brought to the box's size there too, once rather than at each drawing.
+    std::shared_future<QImage> photo =
+        vehiclePhotos_.first()->fullImageAsync(pages::photoBoxPixels(), pages::atPhotoBoxSize);
     printing::printSequence(c_.dialogs, c_.printer,
                             QStringLiteral("打印存车合同吗？（请确定打印机安装正确并有A4纸张！）    "),
                             QStringLiteral("车辆代存代租合同书_") + page.plate,

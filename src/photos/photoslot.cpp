@@ -138,22 +138,19 @@ QImage PhotoSlot::fullImage(const QSize& atLeast) const
     return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeJpeg(bytes_, atLeast);
 }
 
-std::shared_future<QImage> PhotoSlot::fullImageAsync(const QSize& atLeast) const
+std::shared_future<QImage> PhotoSlot::fullImageAsync(const QSize& atLeast,
+                                                     std::function<QImage(const QImage&)> then) const
 {
     if (!frame_.isNull() || bytes_.isEmpty() || undecodable_) {
         std::promise<QImage> ready;
-        ready.set_value(fullImage(atLeast));
+        const QImage image = fullImage(atLeast);
+        ready.set_value(then && !image.isNull() ? then(image) : image);
         return ready.get_future().share();
     }
-    // A decode larger than asked is brought to the asked size here, once,
-    // rather than by every drawing of the page.
     return std::async(std::launch::async,
-                      [bytes = bytes_, atLeast] {
+                      [bytes = bytes_, atLeast, then = std::move(then)] {
                           const QImage image = photos::decodeJpeg(bytes, atLeast);
-                          if (atLeast.isValid() && !image.isNull()
-                              && (image.width() > atLeast.width() * 5 / 4 || image.height() > atLeast.height() * 5 / 4))
-                              return image.scaled(atLeast, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                          return image;
+                          return then && !image.isNull() ? then(image) : image;
                       })
         .share();
 }

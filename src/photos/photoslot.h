@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <future>
 
 namespace store { class Query; }
@@ -34,9 +35,10 @@ public:
     // smallest quick decode that covers that size (for printing).
     QImage fullImage(const QSize& atLeast = {}) const;
     // The same decode started at once on a thread of its own, for a page
-    // that will be printed once the operator has answered; a picture much
-    // larger than atLeast comes back at that size.
-    std::shared_future<QImage> fullImageAsync(const QSize& atLeast = {}) const;
+    // that will be printed once the operator has answered; then (if given)
+    // runs on the decoded picture on that thread too.
+    std::shared_future<QImage> fullImageAsync(const QSize& atLeast = {},
+                                              std::function<QImage(const QImage&)> then = {}) const;
     // Copies another slot's picture (bytes and all).
     void copyFrom(const PhotoSlot* other);
     // A decode on the worker thread has not come back yet.

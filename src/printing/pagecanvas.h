@@ -108,14 +108,8 @@ public:
     void picture(const QRectF& mm, const QImage& image)
     {
         const QRectF r(mm.x() * k_, mm.y() * k_, mm.width() * k_, mm.height() * k_);
-        if (!image.isNull()) {
-            // Embedded at about 300 dpi: a camera photo shrinks to the box.
-            const QSize dots(qRound(mm.width() * 300 / 25.4), qRound(mm.height() * 300 / 25.4));
-            if (image.width() > dots.width() * 5 / 4 || image.height() > dots.height() * 5 / 4)
-                p_.drawImage(r, image.scaled(dots, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            else
-                p_.drawImage(r, image);
-        }
+        if (!image.isNull())
+            p_.drawImage(r, atPrintSize(image, mm.size()));
         p_.setPen(QPen(Qt::black, 0.3 * k_));
         p_.setBrush(Qt::NoBrush);
         p_.drawRect(r);

@@ -11,6 +11,17 @@ QSize photoBoxPixels()
     return QSize(qRound(kPictureBox.width() * 300 / 25.4), qRound(kPictureBox.height() * 300 / 25.4));
 }
 
+QImage atPrintSize(const QImage& image, const QSizeF& mm)
+{
+    // Embedded at about 300 dpi: a camera photo shrinks to the box.
+    const QSize dots(qRound(mm.width() * 300 / 25.4), qRound(mm.height() * 300 / 25.4));
+    if (image.width() > dots.width() * 5 / 4 || image.height() > dots.height() * 5 / 4)
+        return image.scaled(dots, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage atPhotoBoxSize(const QImage& image) { return atPrintSize(image, kPictureBox.size()); }
+
 CompanyTexts CompanyTexts::from(const store::Settings& s)
 {
     CompanyTexts c;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 
 class QPainter;
@@ -36,6 +37,11 @@ struct ConsignmentContract {
 // resolution, about 300 dpi: photos are embedded at this size, not at the
 // camera's.
 QSize photoBoxPixels();
+// A picture for a box of mm millimetres: one much larger than the box at
+// about 300 dpi is scaled down to it, any other is kept as it is.
+QImage atPrintSize(const QImage& image, const QSizeF& mm);
+// The same for the picture box of the contracts.
+QImage atPhotoBoxSize(const QImage& image);
 
 // Draws page 1 at dotsPerMm on an A4 page whose origin is the paper's corner.
 void drawConsignmentContract(QPainter& painter, double dotsPerMm, const CompanyTexts& company,

@@ -1,7 +1,8 @@
 #include "schema.h"
 
+#include "query.h"
+
 #include <QSet>
-#include <sqlite3.h>
 
 namespace store::schema {
 
@@ -87,31 +88,24 @@ Status createTable(Database& db, const Table& t, const QString& name)
 Status columnsInFile(Database& db, const QString& table, QStringList* out)
 {
     out->clear();
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-        return Status::failure(db.lastError());
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        *out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? Status() : Status::failure(db.lastError());
+    Query q(&db);
+    q.setSql(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    if (Status s = q.open(); !s)
+        return s;
+    for (q.first(); !q.eof(); q.next())
+        *out << q.text(QStringLiteral("name"));
+    return {};
 }
 
 // The index definitions of a table, to be made again after a rebuild.
 Status indexesOf(Database& db, const QString& table, QStringList* out)
 {
-    out->clear();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return Status::failure(db.lastError());
-    bindValue(st, 1, table);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        *out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? Status() : Status::failure(db.lastError());
+    Query q(&db);
+    q.setSql(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
+             {table});
+    Status s = q.open();
+    *out = s ? q.firstColumn() : QStringList();
+    return s;
 }
 
 Status rebuild(Database& db, const Table& t)
