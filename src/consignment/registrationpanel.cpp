@@ -1,4 +1,5 @@
 #include "registrationpanel.h"
+#include "textrule.h"
 #include "clock.h"
 #include "conventions.h"
 #include "dialogs.h"
@@ -41,15 +42,6 @@ QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr
     if (name)
         l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-// The first max characters of text, counted as characters, not UTF-16 units.
-QString firstCharacters(const QString& text, int max)
-{
-    int at = 0;
-    for (int n = 0; n < max && at < text.size(); ++n)
-        at += text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-    return text.left(at);
 }
 
 QComboBox* listPicker(const char* name, QWidget* parent)
@@ -146,18 +138,11 @@ QLineEdit* RegistrationPanel::edit(const char* name, Keys keys, int maxLength)
     e->installEventFilter(this);
     // Every edit, not only a key press (paste, drop, input method), obeys
     // the field's rules; the limit counts characters.
-    connect(e, &QLineEdit::textEdited, this, [this, e, keys, maxLength](const QString& text) {
-        QString kept = allowedText(keys, text);
-        if (maxLength > 0)
-            kept = firstCharacters(kept, maxLength);
-        if (kept == text)
-            return;
-        const int cursor = int(allowedText(keys, text.left(e->cursorPosition())).size());
-        if (allowedText(keys, text).size() < text.size())
-            c_.dialogs->beep(); // characters were refused, as a refused key is
-        e->setText(kept);
-        e->setCursorPosition(qMin(cursor, int(kept.size())));
-    });
+    textrule::Rule rule;
+    rule.accepts = [keys](QChar ch) { return !allowedText(keys, QString(ch)).isEmpty(); };
+    rule.upper = keys != Keys::Free && keys != Keys::Digits;
+    rule.maxLength = maxLength;
+    textrule::enforce(e, rule, [this] { c_.dialogs->beep(); });
     return e;
 }
 
