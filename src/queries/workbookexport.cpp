@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace queries {
@@ -16,7 +17,48 @@ namespace {
 
 QString libraryError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
+// The mode a new file gets from open(2) with 0666 under the user's umask.
+// Read from the process status rather than by setting and restoring the
+// umask, which would open a moment in which other threads create files
+// with a mask of 0. Unreadable: owner-only.
+mode_t ordinaryFileMode()
+{
+    mode_t mask = 077;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(m);
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
 } // namespace
+
+QByteArray fitCell(const QByteArray& utf8, bool* wasCut)
+{
+    if (wasCut)
+        *wasCut = false;
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    if (utf8.size() <= kCellLimit)
+        return utf8;
+    QString text = QString::fromUtf8(utf8);
+    if (text.size() <= kCellLimit)
+        return utf8;
+    qsizetype end = kCellLimit;
+    if (text.at(end - 1).isHighSurrogate())
+        --end; // the pair would be split: it goes whole
+    text.truncate(end);
+    if (wasCut)
+        *wasCut = true;
+    return text.toUtf8();
+}
 
 ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName, const QString& file,
                              const std::function<bool(int, int)>& progress)
@@ -64,8 +106,14 @@ ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName,
                 for (int c = 0; c < texts.size(); ++c) {
                     if (texts[c].isEmpty())
                         continue;
+                    // A text longer than a cell holds is cut rather than
+                    // failing the whole export; the caller names the cells.
+                    bool wasCut = false;
+                    const QByteArray cell = fitCell(texts[c], &wasCut);
+                    if (wasCut)
+                        out.cut.append({row, c});
                     const lxw_error e = worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(c),
-                                                               texts[c].constData(), nullptr);
+                                                               cell.constData(), nullptr);
                     if (e != LXW_NO_ERROR) {
                         writeError = libraryError(e);
                         return false;
@@ -92,14 +140,17 @@ ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName,
         out.error = writeError.isEmpty() ? libraryError(closed) : writeError;
         return out;
     }
+    // The staged name was created private to us; the workbook is an
+    // ordinary file of the user's and gets what the umask allows, never more.
+    if (::chmod(stagedName.constData(), ordinaryFileMode()) != 0) {
+        out.error = QString::fromLocal8Bit(std::strerror(errno));
+        return out;
+    }
     if (std::rename(stagedName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         out.error = QString::fromLocal8Bit(std::strerror(errno));
         return out;
     }
     staged.setAutoRemove(false); // renamed away
-    // The staged name was private to us; the workbook is an ordinary file.
-    QFile::setPermissions(target.absoluteFilePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     out.ok = true;
     return out;
 }

@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace queries;
 
 namespace {
@@ -40,6 +42,10 @@ private slots:
     void rowsAreReadOnDemand();
     void cancelledExportLeavesNoFile();
     void unreadableRowsReportedOnce();
+    void workbookFollowsUmask_data();
+    void workbookFollowsUmask();
+    void cellsCutAtTheLimit_data();
+    void cellsCutAtTheLimit();
 };
 
 void TestQueryResults::periodTexts_data()
@@ -274,6 +280,74 @@ void TestQueryResults::unreadableRowsReportedOnce()
     QVERIFY(!o.ok);
     QVERIFY(o.error.contains(QStringLiteral("cunquchejilu")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestQueryResults::workbookFollowsUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("077, new file") << 077 << false << 0600;
+    QTest::newRow("077, replacing a 0644 file") << 077 << true << 0600;
+    QTest::newRow("027") << 027 << false << 0640;
+    QTest::newRow("022") << 022 << false << 0644;
+}
+
+void TestQueryResults::workbookFollowsUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(bool, replacing);
+    QFETCH(int, mode);
+    TempInstall install;
+    querydata::fill(install.db());
+    ResultModel m;
+    QVERIFY(m.open(&install.db(), standingQuery(QStringLiteral("T10_3_1")))); // renters, with identity numbers
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("租车人.xlsx"));
+    if (replacing) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const mode_t before = ::umask(mode_t(mask));
+    const ExportOutcome o = exportWorkbook(m, QStringLiteral("DBGrid_lc"), file);
+    ::umask(before);
+    QVERIFY2(o.ok, qPrintable(o.error));
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+}
+
+void TestQueryResults::cellsCutAtTheLimit_data()
+{
+    const QString a(1, QLatin1Char('a'));
+    const QString han = QStringLiteral("汉");
+    const QString face = QStringLiteral("\U0001F600"); // two UTF-16 units
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << "张三" << "张三" << false;
+    QTest::newRow("ASCII at the limit") << a.repeated(kCellLimit) << a.repeated(kCellLimit) << false;
+    QTest::newRow("ASCII over the limit") << a.repeated(40000) << a.repeated(kCellLimit) << true;
+    QTest::newRow("Chinese at the limit") << han.repeated(kCellLimit) << han.repeated(kCellLimit) << false;
+    QTest::newRow("Chinese over the limit") << han.repeated(kCellLimit + 1) << han.repeated(kCellLimit) << true;
+    QTest::newRow("pair ends at the limit") << a.repeated(kCellLimit - 2) + face + a
+                                            << a.repeated(kCellLimit - 2) + face << true;
+    QTest::newRow("pair across the limit") << a.repeated(kCellLimit - 1) + face
+                                           << a.repeated(kCellLimit - 1) << true;
+    QTest::newRow("pairs only") << face.repeated(20000) << face.repeated(16383) << true;
+}
+
+void TestQueryResults::cellsCutAtTheLimit()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QFETCH(bool, cut);
+    bool wasCut = !cut;
+    const QByteArray fitted = fitCell(text.toUtf8(), &wasCut);
+    QCOMPARE(wasCut, cut);
+    QCOMPARE(QString::fromUtf8(fitted), cell);
+    QVERIFY(QString::fromUtf8(fitted).size() <= kCellLimit);
 }
 
 QTEST_MAIN(TestQueryResults)
