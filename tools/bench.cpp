@@ -147,8 +147,8 @@ public:
 
 class NullShell : public Shell {
 public:
-    void open(const QString&) override {}
-    bool start(const QString&, const QStringList&) override { return true; }
+    Outcome open(const QString&) override { return {}; }
+    Outcome start(const QString&, const QStringList&) override { return {}; }
 };
 
 // "Prints" into a PDF file, as the desk's print button would on paper.

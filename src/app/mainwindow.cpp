@@ -475,11 +475,11 @@ void MainWindow::buildTray()
     connect(add("trayExit", QStringLiteral("退出"), false, false), &QAction::triggered, this, &MainWindow::N20Click);
 
     connect(findChild<QToolButton*>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this,
-            [this] { s_.shell->open(links::address(settings_, links::homePage())); });
+            [this] { openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::homePage())); });
     connect(findChild<QToolButton*>(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this,
-            [this] { s_.shell->open(QDir::rootPath()); });
+            [this] { openOrTell(*s_.shell, *s_.dialogs, QDir::rootPath()); });
     connect(findChild<QToolButton*>(QStringLiteral("SpeedButton15")), &QToolButton::clicked, this, [this] {
-        s_.shell->open(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        openOrTell(*s_.shell, *s_.dialogs, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     });
     connect(findChild<QToolButton*>(QStringLiteral("SpeedButton14")), &QToolButton::clicked, this,
             &MainWindow::startCalculator);
@@ -836,7 +836,7 @@ BackgroundPictures* MainWindow::pictures() const { return media_->pictures(); }
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == link_ && event->type() == QEvent::MouseButtonPress)
-        s_.shell->open(links::address(settings_, links::pictureLink()));
+        openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::pictureLink()));
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
@@ -866,9 +866,10 @@ void MainWindow::showHelp()
     // The working folder's help first; a program started from the desktop
     // menu runs elsewhere and gets the one of its own folder.
     const QString here = installation::findFile(QDir::currentPath(), QStringLiteral("help.htm"));
-    s_.shell->open(QFileInfo::exists(here) ? QFileInfo(here).absoluteFilePath()
-                                           : QFileInfo(installation::findFile(root_, QStringLiteral("help.htm")))
-                                                 .absoluteFilePath());
+    openOrTell(*s_.shell, *s_.dialogs,
+               QFileInfo::exists(here)
+                   ? QFileInfo(here).absoluteFilePath()
+                   : QFileInfo(installation::findFile(root_, QStringLiteral("help.htm"))).absoluteFilePath());
 }
 
 void MainWindow::showAbout()
@@ -889,15 +890,21 @@ void MainWindow::openLink(int group, int item)
 {
     switch (group) {
     case DocumentsGroup:
-        s_.shell->open(dataFile(item == 0 ? QStringLiteral("Word.doc") : QStringLiteral("Excel.xls")));
+        openOrTell(*s_.shell, *s_.dialogs,
+                   dataFile(item == 0 ? QStringLiteral("Word.doc") : QStringLiteral("Excel.xls")));
         break;
-    case MailGroup: s_.shell->open(links::address(settings_, links::mailLinks().value(item))); break;
-    case ReferenceGroup: s_.shell->open(links::address(settings_, links::referenceLinks().value(item))); break;
+    case MailGroup:
+        openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::mailLinks().value(item)));
+        break;
+    case ReferenceGroup:
+        openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::referenceLinks().value(item)));
+        break;
     case TravelGroup:
         if (item == 0)
-            s_.shell->start(dataFile(QStringLiteral("JPSKB.exe")));
+            startOrTell(*s_.shell, *s_.dialogs,
+                        {{dataFile(QStringLiteral("JPSKB.exe"))}, QStringLiteral("火车出行指南"), {}});
         else
-            s_.shell->open(links::address(settings_, links::mapLink()));
+            openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::mapLink()));
         break;
     default: break;
     }
@@ -905,8 +912,6 @@ void MainWindow::openLink(int group, int item)
 
 void MainWindow::startCalculator()
 {
-    // Whatever calculator this desktop offers; none installed: nothing happens.
-    const QString program = findProgram(links::calculators());
-    if (!program.isEmpty())
-        s_.shell->start(program);
+    // Whatever calculator this desktop offers; none installed: the operator is told which to install.
+    startOrTell(*s_.shell, *s_.dialogs, links::calculator());
 }

@@ -31,10 +31,12 @@ Link pictureLink() { return {QStringLiteral("links/picture"), QStringLiteral("ht
 
 QString address(const store::Settings& settings, const Link& link) { return settings.text(link.key, link.fallback); }
 
-QStringList calculators()
+DesktopProgram calculator()
 {
-    return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("mate-calc"),
-            QStringLiteral("galculator"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+    return {{QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("mate-calc"),
+             QStringLiteral("galculator"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")},
+            QStringLiteral("计算器"),
+            {QStringLiteral("galculator"), QStringLiteral("gnome-calculator")}};
 }
 
 } // namespace links

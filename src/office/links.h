@@ -2,6 +2,8 @@
 // office templates, the train-timetable launcher, calculator and file views.
 #pragma once
 
+#include "shell.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,7 @@ Link pictureLink();
 // The address of a link: its setting, or the default.
 QString address(const store::Settings& settings, const Link& link);
 
-// Desktop calculators looked for, in order of preference.
-QStringList calculators();
+// The desktop calculators looked for, in order of preference.
+DesktopProgram calculator();
 
 } // namespace links

@@ -692,11 +692,8 @@ bool ReturnDesk::eventFilter(QObject* watched, QEvent* event)
         if (watched == odometerMarker_ && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             if (odometer_->isReadOnly())
                 return true;
-            // The desktop's on-screen keyboard, where one is installed.
-            const QString osk = findProgram({QStringLiteral("onboard"), QStringLiteral("florence"),
-                                             QStringLiteral("matchbox-keyboard"), QStringLiteral("xvkbd")});
-            if (!osk.isEmpty())
-                c_.shell->start(osk);
+            // The desktop's on-screen keyboard; none installed: the operator is told which to install.
+            startOrTell(*c_.shell, *c_.dialogs, onScreenKeyboard());
             odometer_->setFocus();
             return true;
         }

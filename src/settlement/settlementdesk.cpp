@@ -572,11 +572,8 @@ bool SettlementDesk::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
         if (watched == deductionMarker_ && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            // The desktop's on-screen keyboard, where one is installed.
-            const QString osk = findProgram({QStringLiteral("onboard"), QStringLiteral("florence"),
-                                             QStringLiteral("matchbox-keyboard"), QStringLiteral("xvkbd")});
-            if (!osk.isEmpty())
-                c_.shell->start(osk);
+            // The desktop's on-screen keyboard; none installed: the operator is told which to install.
+            startOrTell(*c_.shell, *c_.dialogs, onScreenKeyboard());
             deduction_->setFocus();
         }
         break;

@@ -37,11 +37,17 @@ class FakeShell : public Shell {
 public:
     QStringList opened;
     QStringList started;
-    void open(const QString& target) override { opened << target; }
-    bool start(const QString& program, const QStringList& arguments) override
+    // What every hand-over answers; by default each one works.
+    Outcome answer;
+    Outcome open(const QString& target) override
+    {
+        opened << target;
+        return answer;
+    }
+    Outcome start(const QString& program, const QStringList& arguments) override
     {
         started << (arguments.isEmpty() ? program : program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-        return true;
+        return answer;
     }
 };
 
