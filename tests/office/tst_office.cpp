@@ -44,6 +44,8 @@ private slots:
     void unplayableTrackReportedOnce();
     void launchers_data();
     void launchers();
+    void launchersTellWhatIsMissing_data();
+    void launchersTellWhatIsMissing();
     void failedTempWriteKeepsTemp();
 
 private:
@@ -185,6 +187,12 @@ void TestOffice::uploadNeverOverwrites()
         act("musicUpload")->trigger();
     QCOMPARE(f->dialogs.texts().mid(0, 2), QStringList(2, QStringLiteral(" 上传成功！ ")));
     QVERIFY(f->dialogs.texts().at(2).contains("不是MP3"));
+    QList<Dialogs::Icon> icons;
+    for (const FakeDialogs::Call& c : f->dialogs.calls)
+        if (c.kind == QLatin1String("message"))
+            icons << c.icon;
+    QCOMPARE(icons.mid(0, 3),
+             QList<Dialogs::Icon>({Dialogs::Icon::Information, Dialogs::Icon::Information, Dialogs::Icon::Warning}));
     QCOMPARE(hashOf(music + existing), before);
     QVERIFY(QFile::exists(music + "新歌.MP3"));
     QVERIFY(!QFile::exists(music + "fake.mp3"));
@@ -293,6 +301,65 @@ void TestOffice::launchers()
     QTest::mouseClick(f->window->navigation()->item(group, item), Qt::LeftButton);
     QCOMPARE(f->shell.opened.size() + f->shell.started.size(), 2);
     QVERIFY(f->dialogs.calls.isEmpty());
+}
+
+void TestOffice::launchersTellWhatIsMissing_data()
+{
+    // how: "action:<name>", "button:<name>", "nav:<group>:<item>" or
+    // "marker:<business item>:<name>" (right press).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("said");
+    using F = Shell::Failure;
+    QTest::newRow("help, no browser") << "action:helpShow" << int(F::NoHandler) << "text/html"
+                                      << "请安装网页浏览器，例如 firefox-esr（sudo apt install firefox-esr）";
+    QTest::newRow("help, no xdg-open") << "action:helpShow" << int(F::NoOpener) << ""
+                                       << "请安装 xdg-utils（sudo apt install xdg-utils）";
+    QTest::newRow("calculator") << "button:SpeedButton14" << int(F::NotFound) << ""
+                                << "系统中没有计算器程序。\n请安装 galculator 或 gnome-calculator（例如 sudo apt install galculator）。";
+    QTest::newRow("document template")
+        << QStringLiteral("nav:%1:0").arg(int(MainWindow::DocumentsGroup)) << int(F::NoHandler) << "application/msword"
+        << "系统中没有能打开文字文档的程序。\n请安装文字处理程序，例如 libreoffice-writer";
+    QTest::newRow("spreadsheet template")
+        << QStringLiteral("nav:%1:1").arg(int(MainWindow::DocumentsGroup)) << int(F::NoHandler)
+        << "application/vnd.ms-excel" << "libreoffice-calc";
+    QTest::newRow("mail page") << QStringLiteral("nav:%1:0").arg(int(MainWindow::MailGroup)) << int(F::NoHandler)
+                               << "x-scheme-handler/https" << "无法打开“https://mail.163.com/”：系统中没有能打开网页的程序。";
+    QTest::newRow("timetable launcher") << QStringLiteral("nav:%1:0").arg(int(MainWindow::TravelGroup))
+                                        << int(F::NoFile) << "" << "找不到火车出行指南程序“";
+    QTest::newRow("documents folder") << "button:SpeedButton15" << int(F::NoHandler) << "inode/directory"
+                                      << "请安装文件管理器，例如 nautilus";
+    QTest::newRow("on-screen keyboard") << "marker:3:Shape10" << int(F::NotFound) << ""
+                                        << "系统中没有屏幕键盘程序。\n请安装 onboard（例如 sudo apt install onboard）。";
+    QTest::newRow("keyboard not started") << "marker:3:Shape10" << int(F::NotStarted) << ""
+                                          << "屏幕键盘程序没能启动。";
+}
+
+void TestOffice::launchersTellWhatIsMissing()
+{
+    QFETCH(QString, how);
+    QFETCH(int, failure);
+    QFETCH(QString, type);
+    QFETCH(QString, said);
+    f->shell.answer = {Shell::Failure(failure), type};
+    const QStringList parts = how.split(QLatin1Char(':'));
+    if (parts[0] == QLatin1String("action")) {
+        f->find<QAction>(parts[1])->trigger();
+    } else if (parts[0] == QLatin1String("button")) {
+        QTest::mouseClick(f->find<QToolButton>(parts[1]), Qt::LeftButton);
+    } else if (parts[0] == QLatin1String("nav")) {
+        f->window->navigation()->setOpen(parts[1].toInt(), true);
+        QTest::mouseClick(f->window->navigation()->item(parts[1].toInt(), parts[2].toInt()), Qt::LeftButton);
+    } else {
+        f->openBusiness(parts[1].toInt());
+        QTest::mousePress(f->find<QWidget>(parts[2]), Qt::RightButton);
+    }
+    QCOMPARE(f->shell.opened.size() + f->shell.started.size() > 0, true);
+    const QStringList told = f->dialogs.texts();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(said), qPrintable(told.first()));
+    QCOMPARE(f->dialogs.calls.last().icon, Dialogs::Icon::Warning);
 }
 
 void TestOffice::failedTempWriteKeepsTemp()
