@@ -485,7 +485,7 @@ void QueryDesk::OpenContractArchive()
     const QStringList found = printing::findArchived(number + QLatin1Char('_'));
     if (found.isEmpty())
         return c_.dialogs->message(kTitle, QStringLiteral("记录%1没有已打印的合同存档！    ").arg(number));
-    c_.shell->open(found.first());
+    openOrTell(*c_.shell, *c_.dialogs, found.first());
 }
 
 // ---- snapshot viewer -----------------------------------------------------------------
@@ -567,24 +567,41 @@ void QueryDesk::ExportQueryResult()
         emit headerRequested(QString());
         return;
     }
+    // A failed export leaves the current row where it was.
+    if (!outcome.ok) {
+        emit headerRequested(QString());
+        c_.dialogs->message(kTitle,
+                            QStringLiteral(" 无法写入电子表格文件：%1\n%2").arg(QDir::toNativeSeparators(file), outcome.error),
+                            Dialogs::Icon::Warning);
+        return;
+    }
     // The export walked the result: its last record is the current row.
     if (model_->rowCount() > 0) {
         const QModelIndex last = model_->index(model_->rowCount() - 1, qMax(0, grid_->currentIndex().column()));
         grid_->setCurrentIndex(last);
         grid_->scrollTo(last);
     }
-    if (!outcome.ok) {
-        emit headerRequested(QString());
-        c_.dialogs->message(kTitle,
-                            QStringLiteral(" 无法写入电子表格文件：%1\n%2").arg(QDir::toNativeSeparators(file), outcome.error),
-                            Dialogs::Icon::Error);
-        return;
-    }
     emit headerRequested(QStringLiteral("导出成功！"));
-    if (c_.dialogs->question(kTitle, QStringLiteral("    导出成功，现在打开吗？     "))) {
+    if (c_.dialogs->question(kTitle, cutCellsNote(outcome) + QStringLiteral("    导出成功，现在打开吗？     "))) {
         emit headerRequested(QStringLiteral("正在打开，请稍等..."));
         repaintNow();
-        c_.shell->open(file);
+        openOrTell(*c_.shell, *c_.dialogs, file);
     }
     emit headerRequested(QString());
+}
+
+QString QueryDesk::cutCellsNote(const queries::ExportOutcome& outcome) const
+{
+    if (outcome.cut.isEmpty())
+        return {};
+    // The cells as the spreadsheet numbers them: the titles are its row 1.
+    const QStringList titles = model_->titles();
+    QStringList cells;
+    for (const queries::CutCell& c : outcome.cut.mid(0, 5))
+        cells << QStringLiteral("第%1行“%2”").arg(c.row + 2).arg(titles.value(c.column));
+    const QString more = outcome.cut.size() > cells.size() ? QStringLiteral("等") : QString();
+    return QStringLiteral("%1%2共%3个单元格超过电子表格每格%4个字符的上限，只导出了前%4个字符。\n")
+        .arg(cells.join(QStringLiteral("、")), more)
+        .arg(outcome.cut.size())
+        .arg(queries::kCellLimit);
 }

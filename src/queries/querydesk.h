@@ -14,7 +14,7 @@ class QTableView;
 class RadioGroup;
 namespace store { class Query; }
 
-namespace queries { class ResultModel; }
+namespace queries { class ResultModel; struct ExportOutcome; }
 
 class QueryDesk : public DeskPanel {
     Q_OBJECT
@@ -85,6 +85,8 @@ private:
     void showPlaceholder(PhotoSlot* slot, const QByteArray& bytes);
     void loadPhoto(const store::Query& q, const QString& column, PhotoSlot* slot, const QByteArray& placeholder);
     void repaintNow();
+    // The line that names the cells an export cut; empty when none was.
+    QString cutCellsNote(const queries::ExportOutcome& outcome) const;
 
     DeskContext c_;
     QList<RadioGroup*> choices_;  // RadioGroup2 .. RadioGroup5

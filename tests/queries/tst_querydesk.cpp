@@ -60,6 +60,8 @@ private slots:
     void exportOfEmptyResultHasTitlesOnly();
     void exportCancelledOrNoResult();
     void failedExportIsReported();
+    void overlongCellsAreCut();
+    void nothingToOpenTheFileIsTold();
     void snapshotViewerTakesThePlace();
     void contractArchiveOfTheRow();
 
@@ -308,6 +310,8 @@ void TestQueryDesk::exportCancelledOrNoResult()
 void TestQueryDesk::failedExportIsReported()
 {
     choose("RadioGroup3", 1);
+    QVERIFY(desk->result()->rowCount() > 1);
+    desk->grid()->setCurrentIndex(desk->result()->index(0, 0));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("missing/folder/x.xlsx"));
     f->dialogs.files.enqueue(file);
@@ -315,7 +319,9 @@ void TestQueryDesk::failedExportIsReported()
     exportClick();
     QCOMPARE(f->dialogs.texts(QStringLiteral("question")).size(), 1); // no success question
     QCOMPARE(f->dialogs.calls.last().kind, QStringLiteral("message"));
-    QCOMPARE(f->dialogs.calls.last().icon, Dialogs::Icon::Error);
+    QCOMPARE(f->dialogs.calls.last().icon, Dialogs::Icon::Warning);
+    // The current row stays where it was.
+    QCOMPARE(desk->grid()->currentIndex().row(), 0);
     QVERIFY(f->dialogs.calls.last().text.startsWith(QStringLiteral(" 无法写入电子表格文件：")));
     QVERIFY(!QFile::exists(file));
     QVERIFY(f->shell.opened.isEmpty());
@@ -329,6 +335,67 @@ void TestQueryDesk::failedExportIsReported()
     exportClick();
     QVERIFY(f->dialogs.calls.last().text.startsWith(QStringLiteral(" 无法写入电子表格文件：")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestQueryDesk::overlongCellsAreCut()
+{
+    // One renter's address is longer than a spreadsheet cell holds; the
+    // other's is exactly as long as one holds.
+    const QString overlong = QString(40000, QLatin1Char('x'));
+    const QString atLimit = QStringLiteral("汉").repeated(32767);
+    QVERIFY(f->install.db().exec(QStringLiteral("UPDATE zucherenxinxi SET 现居地点 = ? WHERE 租车人编号 = ?"),
+                                 {overlong, QStringLiteral("R1")}));
+    QVERIFY(f->install.db().exec(QStringLiteral("UPDATE zucherenxinxi SET 现居地点 = ? WHERE 租车人编号 = ?"),
+                                 {atLimit, QStringLiteral("R2")}));
+    choose("RadioGroup4", 0); // 租车人信息
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("租车人.xlsx"));
+    f->dialogs.files.enqueue(file);
+    answer({true, false});
+    exportClick();
+
+    QCOMPARE(f->dialogs.texts(QStringLiteral("question")).last(),
+             QStringLiteral("第2行“现居地点”共1个单元格超过电子表格每格32767个字符的上限，只导出了前32767个字符。\n"
+                            "    导出成功，现在打开吗？     "));
+    QVERIFY(f->dialogs.texts().isEmpty());
+    const QJsonArray rows = readWorkbook(file).value("rows").toArray();
+    QCOMPARE(rows.size(), 3);
+    const int address = strings(rows[0]).indexOf(QStringLiteral("现居地点"));
+    QVERIFY(address >= 0);
+    QCOMPARE(strings(rows[1]).first(), QStringLiteral("R1"));
+    QCOMPARE(strings(rows[1]).at(address), overlong.left(32767));
+    QCOMPARE(strings(rows[2]).first(), QStringLiteral("R2"));
+    QCOMPARE(strings(rows[2]).at(address), atLimit);
+    QCOMPARE(strings(rows[2]).at(address + 1), QStringLiteral("0510-22"));
+}
+
+void TestQueryDesk::nothingToOpenTheFileIsTold()
+{
+    choose("RadioGroup3", 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.xlsx"));
+    f->dialogs.files.enqueue(file);
+    answer({true, true});
+    f->shell.answer = {Shell::Failure::NoHandler,
+                       QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")};
+    exportClick();
+    QCOMPARE(f->shell.opened, QStringList{file});
+    QCOMPARE(f->dialogs.texts(),
+             QStringList{QStringLiteral("无法打开“%1”：系统中没有能打开电子表格的程序。\n"
+                                        "请安装电子表格程序，例如 libreoffice-calc（sudo apt install libreoffice-calc）。")
+                             .arg(QDir::toNativeSeparators(file))});
+    QCOMPARE(f->dialogs.calls.last().icon, Dialogs::Icon::Warning);
+    QCOMPARE(f->window->header(), QString());
+    QVERIFY(QFile::exists(file));
+
+    // The archived page of a row: no PDF viewer is told the same way.
+    QVERIFY(printing::archivePage(QStringLiteral("【存】202403050001_车辆代存代租合同书"),
+                                  [](QPainter& p, double) { p.drawText(10, 10, QStringLiteral("页")); })
+                .isEmpty());
+    choose("RadioGroup5", 1);
+    f->shell.answer = {Shell::Failure::NoHandler, QStringLiteral("application/pdf")};
+    desk->archiveAction()->trigger();
+    QVERIFY(f->dialogs.texts().last().endsWith(QStringLiteral("请安装PDF阅读器，例如 evince（sudo apt install evince）。")));
 }
 
 void TestQueryDesk::snapshotViewerTakesThePlace()
