@@ -339,7 +339,7 @@ VehicleDictionaries::Added VehicleDictionaries::addPlain(const Plain& d)
     if (!run(QStringLiteral("INSERT INTO %1 (\"%2\") VALUES (?)").arg(d.table, d.column), {*value}))
         return Added::Failed;
     fill(d.picker, d.table, d.column);
-    warn(kAdded);
+    dialogs_->message(kTitle, kAdded, Dialogs::Icon::Information);
     return Added::Added;
 }
 
@@ -410,7 +410,7 @@ void VehicleDictionaries::addChild(QComboBox* parent, QComboBox* child, const QS
              {parentText, *value}))
         return;
     fill(child, table, entryColumn, parentColumn, parentText);
-    warn(kAdded);
+    dialogs_->message(kTitle, kAdded, Dialogs::Icon::Information);
 }
 
 void VehicleDictionaries::addBrand()

@@ -366,5 +366,5 @@ void ArchiveViewer::Image22Click()
                                         .arg(QDir::toNativeSeparators(target), file.errorString()));
         return;
     }
-    c_.dialogs->message(kTitle, QStringLiteral("当前照片成功导出！    "));
+    c_.dialogs->message(kTitle, QStringLiteral("当前照片成功导出！    "), Dialogs::Icon::Information);
 }

@@ -103,6 +103,9 @@ void TestDictionaries::adds()
     QCOMPARE(f->dialogs.texts("input").size(), 1);
     QCOMPARE(f->dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(f->dialogs.calls.last().title == QStringLiteral("提示信息") || message.isEmpty());
+    // A success is told with the information icon, a refusal with the warning icon.
+    if (!message.isEmpty())
+        QCOMPARE(f->dialogs.calls.last().icon, added ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
     QCOMPARE(f->install.count(table), before + added);
     QVERIFY(!f->find<QCheckBox>("CheckBox28")->isChecked());
     if (added)

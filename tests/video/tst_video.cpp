@@ -535,6 +535,7 @@ void TestVideo::exportStaged()
     QCOMPARE(f->dialogs.calls.first().kind, QStringLiteral("save"));
     QCOMPARE(f->dialogs.calls.first().text, QStringLiteral("租车_20240305093007"));
     QCOMPARE(f->dialogs.texts(), QStringList{QStringLiteral("当前照片成功导出！    ")});
+    QCOMPARE(f->dialogs.calls.last().icon, Dialogs::Icon::Information);
     QFile written(out.filePath(QStringLiteral("租车_20240305093007.jpg")));
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), viewer->picture()->bytes());
