@@ -1,6 +1,7 @@
 // The files of the backup copies: which copies a schedule keeps, the space
 // they may take, owner-only partial files and the leftovers of failed copies.
 #include "backup.h"
+#include "damage.h"
 #include "tempinstall.h"
 
 #include <QDir>
@@ -166,6 +167,60 @@ private slots:
         ::setrlimit(RLIMIT_FSIZE, &old);
         QVERIFY(!s);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList());
+    }
+
+    // A page of the rentals is damaged after the copy was made: what was
+    // written since is read from the pages that still open and named.
+    void damagedFileNamesWhatTheCopyLacks()
+    {
+        TempInstall inst;
+        Database& db = inst.db();
+        auto rent = [&db](int i, const QString& plate) {
+            return db.exec(QStringLiteral("INSERT INTO zuchejilu (合同编号, 车牌号码, 租车人姓名, 说明事项) VALUES (?, ?, '张三', ?)"),
+                           {QStringLiteral("20240102%1").arg(i, 4, 10, QLatin1Char('0')), plate, QString(700, QChar(0x8BF4))});
+        };
+        for (int i = 1; i <= 200; ++i)
+            QVERIFY(rent(i, QStringLiteral("苏A%1").arg(10000 + i)));
+        QTemporaryDir dir;
+        const QDateTime made(QDate(2024, 1, 2), QTime(18, 0));
+        QString copy;
+        QVERIFY(backupDatabase(db, inst.password(), dir.path(), made, &copy));
+        // Since the copy: two new rentals, a changed one, a new renter.
+        QVERIFY(rent(201, QStringLiteral("苏B00201")));
+        QVERIFY(rent(202, QStringLiteral("苏B00202")));
+        QVERIFY(db.exec(QStringLiteral("UPDATE zuchejilu SET 实收租金='300' WHERE 合同编号='202401020001'")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO zucherenxinxi (租车人编号, 姓名) VALUES ('202401030001', '李四')")));
+        db.close();
+        QFile f(inst.dbFile());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((f.size() / 4096) / 2 * 4096 + 200));
+        f.write(QByteArray(64, 'x'));
+        f.close();
+
+        const WrittenSince since = writtenSince(inst.dbFile(), copy, inst.password());
+        QStringList named;
+        for (const WrittenRecord& r : since.records)
+            named << QStringLiteral("%1 %2 %3 %4").arg(r.kind, r.number, r.plate, r.changed ? QStringLiteral("changed") : QStringLiteral("new"));
+        QCOMPARE(named, (QStringList{QStringLiteral("租车合同 202401020001 苏A10001 changed"),
+                                     QStringLiteral("租车合同 202401020201 苏B00201 new"),
+                                     QStringLiteral("租车合同 202401020202 苏B00202 new"),
+                                     QStringLiteral("租车人 202401030001  new")}));
+        QVERIFY(!since.unreadable.isEmpty());
+        for (const QString& u : since.unreadable)
+            QVERIFY2(u.startsWith(QStringLiteral("租车合同")), qPrintable(since.unreadable.join(QLatin1Char('|'))));
+
+        const QString text = writtenSinceText(since, made);
+        QVERIFY(text.startsWith(QStringLiteral("2024-01-02 18:00:00 的备份以后写入的记录")));
+        QVERIFY(text.contains(QStringLiteral("（新增）租车合同 202401020202 车牌号码 苏B00202 张三")));
+        QVERIFY(text.contains(QStringLiteral("（新增）租车人 202401030001 李四")));
+
+        // A long list goes whole into an owner-only file the text names.
+        const QString list = dir.filePath(QStringLiteral("records.txt"));
+        QVERIFY(writtenSinceText(since, made, list, 2).contains(list));
+        QCOMPARE(QFileInfo(list).permissions() & 0x0077, QFileDevice::Permissions());
+        QFile l(list);
+        QVERIFY(l.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(l.readAll()).count(QLatin1Char(0x0A)), 5); // the heading and four records
     }
 
     // The space the copies may take: none when the disk must stay wholly
