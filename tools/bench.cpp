@@ -7,6 +7,7 @@
 // and after: the bench fails when anything is left changed. The registration
 // saves write rows of plates 苏CAX0000.. and remove them again; printed
 // pages the bench archives are removed at the end.
+#include "backup.h"
 #include "backupcommands.h"
 #include "clock.h"
 #include "conventions.h"
@@ -48,6 +49,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <unistd.h>
@@ -585,22 +589,9 @@ int childStartup(QApplication& app, const QString& root, double spawnedAt)
 }
 
 // The floor: a Qt Widgets window with one label, shown and idle.
-int childHello(QApplication& app, double spawnedAt)
-{
-    QWidget window;
-    auto* label = new QLabel(QStringLiteral("你好"), &window);
-    label->move(20, 20);
-    window.setGeometry(window.screen()->availableGeometry());
-    window.showMaximized();
-    QTimer::singleShot(0, &window, [&] {
-        std::printf("%.3f %.3f\n", cpuMs(), nowMs() - spawnedAt);
-        std::fflush(stdout);
-        std::_Exit(0);
-    });
-    return app.exec();
-}
-
 // Runs a child and reads its CPU and wall milliseconds.
+// The baseline is a program of its own (tools/benchhello) beside the bench:
+// only Qt Widgets loaded, none of the program's libraries.
 bool runChild(const QStringList& args, double* cpu, double* wall)
 {
     QProcess p;
@@ -610,7 +601,10 @@ bool runChild(const QStringList& args, double* cpu, double* wall)
     p.setStandardErrorFile(QProcess::nullDevice());
     QStringList full = args;
     full << QString::number(nowMs(), 'f', 3);
-    p.start(QCoreApplication::applicationFilePath(), full);
+    if (args.value(1) == QLatin1String("hello"))
+        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("benchhello")), full.mid(2));
+    else
+        p.start(QCoreApplication::applicationFilePath(), full);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return false;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
@@ -1262,9 +1256,13 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         // So does the day's backup copy, made in the background on the
         // first start of a day.
         const double t = nowMs();
-        QCoreApplication::processEvents();
-        while ((!db.damageCheckDone() || (window.backups() && window.backups()->dailyRunning())) && nowMs() - t < 600000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        // The wait sleeps in the event loop (a bounded processEvents returns
+        // at once when idle and would spin beside the low-priority check).
+        while ((!db.damageCheckDone() || (window.backups() && window.backups()->dailyRunning())) && nowMs() - t < 600000) {
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         if (db.damageCheckDone())
             std::printf("bench: the background check of the database ended %.1f s after start-up\n",
                         (nowMs() - t) / 1000);
@@ -1272,6 +1270,39 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
             std::printf("bench: the background check of the database is still running: measured beside it\n");
     }
     removeBenchRows(db);
+    // The day's copy as the program makes it in the background (steps that
+    // let the desk in between), beside a plain copy of the file; both per
+    // gigabyte of the database.
+    {
+        const double gb = double(QFileInfo(db.path()).size()) / (1024.0 * 1024 * 1024);
+        QList<double> copyMs, plainMs;
+        for (int run = 0; run < qMin(runs, 3); ++run) {
+            QTemporaryDir out;
+            double t = nowMs();
+            const QString plain = out.filePath(QStringLiteral("plain.mdb"));
+            if (QFile::copy(db.path(), plain)) {
+                QFile f(plain);
+                if (f.open(QIODevice::ReadWrite))
+                    ::fsync(f.handle());
+            }
+            plainMs << (nowMs() - t) / gb;
+            QFile::remove(plain);
+            const std::atomic<bool> running{false};
+            t = nowMs();
+            QThread* worker = QThread::create([&] {
+                store::runBehindTheDesk();
+                store::backupDatabase(db, window.settings().databasePassword(), out.path(),
+                                      QDateTime::currentDateTime(), nullptr, &running);
+            });
+            worker->start();
+            while (!worker->wait(QDeadlineTimer(50)))
+                QCoreApplication::processEvents();
+            delete worker;
+            copyMs << (nowMs() - t) / gb;
+        }
+        rows->append({QStringLiteral("day's copy per GB (background, verified)"), median(copyMs), median(plainMs),
+                      QStringLiteral("plain copy of the file per GB")});
+    }
     const QMap<QString, QPair<qint64, QByteArray>> before = databaseState(db);
     const QStringList archivedBefore = archivedPages();
 
@@ -1378,8 +1409,6 @@ int main(int argc, char** argv)
     if (argc >= 3 && !qstrcmp(argv[1], "--child")) {
         const double spawnedAt = QByteArray(argv[argc - 1]).toDouble();
         QApplication app(argc, argv);
-        if (!qstrcmp(argv[2], "hello"))
-            return childHello(app, spawnedAt);
         return childStartup(app, QString::fromLocal8Bit(argv[3]), spawnedAt);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1414,9 +1443,9 @@ int main(int argc, char** argv)
         startWall << wall;
     }
     rows.append({QStringLiteral("start-up to idle window (CPU)"), median(startCpu), median(helloCpu),
-                 QStringLiteral("Qt Widgets hello-world")});
+                 QStringLiteral("Qt Widgets hello-world program")});
     rows.append({QStringLiteral("start-up to idle window (wall)"), median(startWall), median(helloWall),
-                 QStringLiteral("Qt Widgets hello-world")});
+                 QStringLiteral("Qt Widgets hello-world program")});
     if (int rc = benchDesks(app, root, runs, &rows); rc != 0)
         return rc;
     report(rows, runs);

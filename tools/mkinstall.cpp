@@ -1,12 +1,15 @@
 // Completes an installation folder: writes every setting with its default
 // where none is set, and creates a fresh database where none exists. An
-// existing database keeps its data and its key (and is rebuilt once when
-// an earlier version stored its photos before text). The data folder, the
+// existing database keeps its data (and is rebuilt once when an earlier
+// version stored its photos before text); one still under the key that the
+// first versions shared gets a random key of its own, and so do its backup
+// copies. The data folder, the
 // settings file and the database are readable by their owner only.
 // Usage: mkinstall <installation folder>
 #include "database.h"
 #include "links.h"
 #include "pages.h"
+#include "rekey.h"
 #include "schema.h"
 #include "settings.h"
 
@@ -96,6 +99,17 @@ int main(int argc, char** argv)
     if (!fresh) {
         QFile::setPermissions(dbFile, kOwnerFile);
         std::printf("mkinstall: keeping the existing database %s\n", qPrintable(dbFile));
+        // A change of key that was interrupted is finished (or dropped)
+        // first; a database under the shared key is re-keyed (not on the
+        // packaged program's quick start, which never waits for it).
+        const QString backups = QDir(data).filePath(QStringLiteral("backup"));
+        QStringList said;
+        const store::Status keyed = quick ? store::settleKey(settings, dbFile, backups, &said)
+                                          : store::rekeyInstallation(settings, dbFile, backups, &said);
+        for (const QString& line : said)
+            std::printf("mkinstall: %s\n", qPrintable(line));
+        if (!keyed)
+            std::fprintf(stderr, "mkinstall: the database key was not changed: %s\n", qPrintable(keyed.error()));
         if (quick || settings.text(kLayoutKey, QString()) == kLayout)
             return 0;
         // Databases of earlier versions store photos in the middle of a

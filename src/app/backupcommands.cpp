@@ -1,6 +1,7 @@
 #include "backupcommands.h"
 #include "backup.h"
 #include "clock.h"
+#include "damage.h"
 #include "dialogs.h"
 #include "settings.h"
 
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QInputDialog>
 #include <QLocale>
@@ -70,10 +72,120 @@ int BackupCommands::keep() const
     return ok && n > 0 ? n : 30;
 }
 
+namespace {
+
+int number(const store::Settings* settings, const char* key, int fallback, int lowest)
+{
+    bool ok = false;
+    const int n = settings->text(QString::fromLatin1(key), QString::number(fallback)).toInt(&ok);
+    return ok && n >= lowest ? n : fallback;
+}
+
+const QString kBudgetTold = QStringLiteral("backup/budgetTold");
+
+} // namespace
+
+store::Schedule BackupCommands::schedule() const
+{
+    store::Schedule s;
+    s.daily = number(settings_, "backup/daily", 7, 0);
+    s.weekly = number(settings_, "backup/weekly", 4, 0);
+    s.monthly = number(settings_, "backup/monthly", 6, 0);
+    s.cap = keep();
+    return s;
+}
+
+qint64 BackupCommands::budget() const
+{
+    const int percent = qMin(number(settings_, "backup/keepFreePercent", 20, 0), 100);
+    const qint64 maxBytes = qint64(number(settings_, "backup/maxMegabytes", 0, 0)) * 1024 * 1024;
+    return store::backupBudget(backupFolder(), percent, maxBytes);
+}
+
+bool BackupCommands::makeRoomFor(qint64 bytes, QString* refusal)
+{
+    const QString folder = backupFolder();
+    QDir().mkpath(folder);
+    store::removeUnfinished(folder);
+    QList<store::BackupFile> files = store::listBackups(folder);
+    store::BackupFile planned;
+    planned.made = clock_->now();
+    planned.size = bytes;
+    const store::KeepPlan plan = store::planCopies(QList<store::BackupFile>{planned} + files, schedule(), budget());
+    // The newest copy stays until the new one is verified.
+    QList<store::BackupFile> drop;
+    for (const store::BackupFile& f : plan.drop)
+        if (!f.path.isEmpty() && (files.isEmpty() || f.path != files.first().path))
+            drop << f;
+    store::removeCopies(drop);
+    shortBeforeCopy_ = plan.budgetShort;
+    if (plan.budgetShort)
+        noteBudget(true, int(plan.keep.size()), int(store::planCopies(QList<store::BackupFile>{planned} + files, schedule(), -1).keep.size()));
+    // What the copies may still take after those went.
+    const qint64 room = budget();
+    qint64 used = 0;
+    for (const store::BackupFile& f : store::listBackups(folder))
+        used += f.size;
+    const store::DiskSpace space = store::diskSpace(folder);
+    const qint64 left = room < 0 ? (space.known ? space.free : bytes) : qMin(room - used, space.known ? space.free : room);
+    if (bytes <= left)
+        return true;
+    *refusal = QStringLiteral("备份文件夹所在的磁盘空间不够，这次备份没有进行：备份约需 %1，按设置备份还能使用 %2。\n"
+                              "请清理磁盘，或在设置文件中调整 backup/keepFreePercent、backup/maxMegabytes。    ")
+                   .arg(sizeText(bytes), sizeText(qMax<qint64>(0, left)));
+    return false;
+}
+
+void BackupCommands::noteBudget(bool isShort, int kept, int wanted)
+{
+    const bool told = settings_->text(kBudgetTold) == QLatin1String("1");
+    if (isShort && !told)
+        dialogs_->message(kTitle, QStringLiteral("备份可用的磁盘空间只够保留 %1 份备份（按日、周、月应保留 %2 份），较早的备份已删除。\n"
+                                                 "需要保留更多备份时，请清理磁盘或调整设置 backup/keepFreePercent、backup/maxMegabytes。    ")
+                                      .arg(kept)
+                                      .arg(wanted),
+                          Dialogs::Icon::Information);
+    if (isShort != told) {
+        settings_->setText(kBudgetTold, isShort ? QStringLiteral("1") : QStringLiteral("0"));
+        settings_->save();
+    }
+}
+
+void BackupCommands::prune()
+{
+    const QList<store::BackupFile> files = store::listBackups(backupFolder());
+    const store::KeepPlan plan = store::planCopies(files, schedule(), budget());
+    store::removeCopies(plan.drop);
+    const int wanted = int(store::planCopies(files, schedule(), -1).keep.size());
+    // A shortage found before this copy was told then.
+    noteBudget(plan.budgetShort || shortBeforeCopy_, int(plan.keep.size()), wanted);
+    shortBeforeCopy_ = false;
+}
+
+QString BackupCommands::writtenSince(const store::BackupFile& copy) const
+{
+    const QString list = QDir(backupFolder())
+                             .filePath(QStringLiteral("records-since-%1.txt").arg(copy.made.toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    return store::writtenSinceText(store::writtenSince(db_->path(), copy.path, settings_->databasePassword()), copy.made,
+                                   QDir::toNativeSeparators(list));
+}
+
+QString BackupCommands::writtenSinceNewestCopy() const
+{
+    const store::BackupFile copy = store::newestVerified(backupFolder(), settings_->databasePassword());
+    if (copy.path.isEmpty())
+        return QStringLiteral("没有通过完整性检查的备份。");
+    return writtenSince(copy);
+}
+
 void BackupCommands::backupNow()
 {
     if (dailyRunning()) {
         dialogs_->message(kTitle, QStringLiteral("今天的自动备份正在进行，请稍后再备份数据库。    "));
+        return;
+    }
+    if (QString refusal; !makeRoomFor(QFileInfo(db_->path()).size(), &refusal)) {
+        dialogs_->message(kTitle, refusal);
         return;
     }
     QString made;
@@ -83,6 +195,7 @@ void BackupCommands::backupNow()
         dialogs_->message(kTitle, QStringLiteral("数据库备份失败，原有备份未受影响。\n%1").arg(s.error()));
         return;
     }
+    prune();
     dialogs_->message(kTitle, QStringLiteral("数据库已备份并通过完整性检查：\n%1    ").arg(QDir::toNativeSeparators(made)),
                       Dialogs::Icon::Information);
 }
@@ -92,6 +205,11 @@ void BackupCommands::dailyBackup()
     const QDateTime now = clock_->now();
     if (dailyRunning() || !db_->isOpen() || store::hasBackupOf(backupFolder(), now.date()))
         return;
+    if (QString refusal; !makeRoomFor(QFileInfo(db_->path()).size(), &refusal)) {
+        dialogs_->message(kTitle, QStringLiteral("今天的自动备份没有进行。\n%1").arg(refusal));
+        emit dailyFinished();
+        return;
+    }
     auto daily = std::make_shared<Daily>();
     daily_ = daily;
     // The connection stops the copy before it closes (a restore, the end of
@@ -113,7 +231,7 @@ void BackupCommands::dailyDone(bool made, const QString& error)
     if (!made)
         dialogs_->message(kTitle, QStringLiteral("今天的自动备份没有完成。\n%1").arg(error));
     else
-        store::pruneBackups(backupFolder(), keep());
+        prune();
     emit dailyFinished();
 }
 
@@ -138,8 +256,11 @@ void BackupCommands::restore()
         dialogs_->message(kTitle, QStringLiteral("该备份不能使用，数据库没有改变。\n%1").arg(s.error()));
         return;
     }
-    if (!dialogs_->question(kTitle, QStringLiteral("用 %1 的备份恢复数据库吗？\n当前数据库将另存为一份备份。    ")
-                                        .arg(file.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))))
+    // What the copy lacks is named before the operator answers.
+    const QString lost = writtenSince(file);
+    if (!dialogs_->question(kTitle, QStringLiteral("用 %1 的备份恢复数据库吗？\n当前数据库将另存为一份备份。    %2")
+                                        .arg(file.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                                             lost.isEmpty() ? QString() : QStringLiteral("\n\n") + lost)))
         return;
     const QString live = db_->path();
     closeDesks_();

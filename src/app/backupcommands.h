@@ -9,7 +9,9 @@
 
 class Clock;
 class Dialogs;
-namespace store { class Database; class Settings; }
+#include "backup.h"
+
+namespace store { class Settings; }
 
 class BackupCommands : public QObject {
     Q_OBJECT
@@ -22,10 +24,25 @@ public:
                    QObject* parent = nullptr);
 
     QString backupFolder() const;
-    // How many copies the daily backup keeps (setting backup/keep, 30).
+    // How many copies the daily backup keeps at most (setting backup/keep, 30).
     int keep() const;
+    // Which copies are kept: the newest of each of the last backup/daily (7)
+    // days, backup/weekly (4) weeks and backup/monthly (6) months.
+    store::Schedule schedule() const;
+    // The bytes the copies may take: the disk keeps backup/keepFreePercent
+    // (20) of its size free, and the copies take at most
+    // backup/maxMegabytes when that is set above 0.
+    qint64 budget() const;
 
     ~BackupCommands() override;
+
+    // The records of the live database that the newest copy passing its
+    // check lacks, as a text for the operator (what a restore would drop);
+    // empty when there is nothing to name. A long list is written in full
+    // to an owner-only file in the backup folder, which the text names.
+    QString writtenSinceNewestCopy() const;
+    // The same against a given copy.
+    QString writtenSince(const store::BackupFile& copy) const;
 
     // The day's copy is being made in the background.
     bool dailyRunning() const;
@@ -50,6 +67,18 @@ signals:
 private:
     struct Daily;
     void dailyDone(bool made, const QString& error);
+    // Before a copy of bytes: drops the copies the schedule will not keep
+    // (the newest stays until the new one is made) and tells whether the
+    // copy fits; *refusal says why not.
+    bool makeRoomFor(qint64 bytes, QString* refusal);
+    // After a copy: keeps what the schedule and the budget keep, and tells
+    // the operator once when the budget holds fewer copies than the schedule.
+    void prune();
+    // Tells the operator once that the budget keeps kept copies where the
+    // schedule asks for wanted; the setting backup/budgetTold remembers it
+    // until the budget suffices again.
+    void noteBudget(bool isShort, int kept, int wanted);
+    bool shortBeforeCopy_ = false;
 
     store::Database* db_;
     store::Settings* settings_;

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "backup.h"
+#include "damage.h"
 #include "backupcommands.h"
 #include "pageprinter.h"
 #include "jpeg.h"
@@ -523,8 +524,14 @@ bool MainWindow::startUp()
         const store::BackupFile copy = store::newestVerified(backups, settings_.databasePassword());
         if (copy.path.isEmpty()
             || !s_.dialogs->question(kTitle, QStringLiteral("是否用 %1 的备份（已通过完整性检查）恢复数据库？\n"
-                                                            "当前的数据库文件将另存到备份文件夹。    ")
-                                                 .arg(copy.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))))
+                                                            "当前的数据库文件将另存到备份文件夹。    %2")
+                                                 .arg(copy.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                                                      QStringLiteral("\n\n")
+                                                          + store::writtenSinceText(
+                                                              store::writtenSince(live, copy.path, settings_.databasePassword()),
+                                                              copy.made,
+                                                              QDir(backups).filePath(QStringLiteral("records-since-%1.txt")
+                                                                                         .arg(copy.made.toString(QStringLiteral("yyyyMMdd-hhmmss"))))))))
             return false;
         if (store::Status r = store::restoreDatabase(copy.path, live, settings_.databasePassword(), backups,
                                                      s_.clock->now());
@@ -610,7 +617,8 @@ void MainWindow::damageWatchTick()
     damageWatch_->stop();
     if (db_.damaged())
         s_.dialogs->message(kTitle, QStringLiteral("后台检查发现数据库文件已损坏！\n为保护已有数据，系统从现在起不再保存任何修改。\n"
-                                                   "请立即与管理员联系，用备份恢复数据库文件。    "));
+                                                   "请立即与管理员联系，用备份恢复数据库文件。    \n\n%1")
+                                                    .arg(backups_ ? backups_->writtenSinceNewestCopy() : QString()));
 }
 
 void MainWindow::N20Click()

@@ -33,6 +33,14 @@ const QList<Group>& groups()
 
 store::Status runReset(store::Database& db, const QList<bool>& ticked)
 {
+    // A damaged file is told as such and nothing is deleted: a reset
+    // would only make its restore lose more.
+    QVariant check;
+    const store::Status checked = db.scalar(QStringLiteral("PRAGMA quick_check"), {}, &check);
+    if (!checked || check.toString() != QLatin1String("ok"))
+        return store::Status::failure(
+            QStringLiteral("数据库文件已损坏，没有删除任何数据。\n请先在主程序中用“恢复数据库”从备份恢复数据库文件，再进行初始化。%1")
+                .arg(checked ? QString() : QStringLiteral("\n详细信息：") + checked.error()));
     store::Transaction tx(db);
     if (!tx.begun())
         return tx.begun();

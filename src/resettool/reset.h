@@ -18,7 +18,8 @@ struct Group {
 const QList<Group>& groups();
 
 // Runs the statements of every ticked group (by position in groups()) in
-// order, in one transaction: on any failure nothing is deleted.
+// order, in one transaction: on any failure nothing is deleted. A database
+// that fails its quick check is refused as damaged.
 store::Status runReset(store::Database& db, const QList<bool>& ticked);
 
 } // namespace resettool

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -30,14 +33,49 @@ bool flushFile(const QString& path)
     return f.flush() && ::fsync(f.handle()) == 0;
 }
 
+// Makes an empty file readable and writable by its owner only, before any
+// byte of it is written (SQLite gives its journals the same mode).
+bool createOwnerOnly(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Removes a staged file and whatever SQLite kept beside it.
+void removeStaged(const QString& staged)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(staged + QLatin1String(suffix));
+}
+
+// Copies the bytes of from into the owner-only file staged.
+bool copyInto(const QString& from, const QString& staged)
+{
+    removeStaged(staged);
+    if (!createOwnerOnly(staged))
+        return false;
+    QFile in(from), out(staged);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(4 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            return false;
+    return in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
+}
+
 // Copies a closed file to target through a staged name.
 Status copyFile(const QString& from, const QString& to)
 {
     const QString staged = to + QStringLiteral(".part");
-    QFile::remove(staged);
-    if (!QFile::copy(from, staged))
+    if (!copyInto(from, staged)) {
+        removeStaged(staged);
         return Status::failure(QStringLiteral("无法复制 %1 到 %2").arg(from, to));
-    QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     if (!flushFile(staged)) {
         QFile::remove(staged);
         return Status::failure(QStringLiteral("无法写入 %1").arg(staged));
@@ -79,9 +117,11 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
     const QString target = QDir(folder).filePath(backupName(moment));
     const QString staged = target + QStringLiteral(".part");
     // A copy that was under way when the program ended is never finished.
-    for (const QFileInfo& f : QDir(folder).entryInfoList({kPrefix + QStringLiteral("*.mdb.part")}, QDir::Files))
-        QFile::remove(f.absoluteFilePath());
-    QFile::remove(staged);
+    removeUnfinished(folder);
+    removeStaged(staged);
+    // Owner-only from its first byte.
+    if (!createOwnerOnly(staged))
+        return Status::failure(QStringLiteral("无法写入 %1").arg(staged));
     auto stopped = [stop] { return stop && stop->load(); };
 
     // The copy gets the key and page size of the live file, which the
@@ -107,18 +147,24 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
     if (rc == SQLITE_OK && pageSize.toInt() > 0)
         rc = sqlite3_exec(dest, QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize.toInt()).toUtf8(), nullptr,
                           nullptr, nullptr);
+    // The copy is a new file that is checked, flushed and renamed only when
+    // complete: it needs no journal of its own and no flush per step.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -16384",
+                          nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_backup* b = sqlite3_backup_init(dest, "main", db.handle(), "main");
         if (!b) {
             rc = sqlite3_errcode(dest);
         } else {
-            // In the background, small steps with a pause between them: the
-            // connection is the desk's, and each step holds it.
-            const int pages = stop ? 64 : 256;
+            // In the background, steps of a few megabytes with a pause
+            // between them: the connection is the desk's, each step holds
+            // it, and a statement of the desk runs in the pause.
+            const int pages = stop ? 1024 : 4096;
             do {
                 rc = sqlite3_backup_step(b, pages);
                 if (stop && rc != SQLITE_DONE)
-                    sqlite3_sleep(2);
+                    sqlite3_sleep(1);
             } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !stopped());
             sqlite3_backup_finish(b);
             rc = rc == SQLITE_DONE ? sqlite3_errcode(dest) : rc;
@@ -139,7 +185,7 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
             status = Status::failure(QStringLiteral("无法写入 %1").arg(target));
     }
     if (!status) {
-        QFile::remove(staged);
+        removeStaged(staged);
         return status;
     }
     if (made)
@@ -183,6 +229,86 @@ void pruneBackups(const QString& folder, int keep)
         QFile::remove(files[i].path);
 }
 
+void removeUnfinished(const QString& folder)
+{
+    for (const QFileInfo& f : QDir(folder).entryInfoList({kPrefix + QStringLiteral("*.mdb.part*")}, QDir::Files))
+        QFile::remove(f.absoluteFilePath());
+}
+
+KeepPlan planCopies(const QList<BackupFile>& files, const Schedule& schedule, qint64 budget)
+{
+    KeepPlan plan;
+    if (files.isEmpty())
+        return plan;
+    QList<bool> chosen(files.size(), false);
+    chosen[0] = true;
+    // The newest copy of each of the most recent periods that have copies
+    // (files come newest first, so a period's first copy is its newest).
+    auto pick = [&](int count, auto period) {
+        QList<qint64> seen;
+        for (int i = 0; i < files.size() && seen.size() < count; ++i) {
+            const qint64 p = period(files[i].made.date());
+            if (seen.contains(p))
+                continue;
+            seen << p;
+            chosen[i] = true;
+        }
+    };
+    pick(schedule.daily, [](const QDate& d) { return d.toJulianDay(); });
+    pick(schedule.weekly, [](const QDate& d) { return d.toJulianDay() - d.dayOfWeek(); });
+    pick(schedule.monthly, [](const QDate& d) { return qint64(d.year()) * 12 + d.month(); });
+    QList<BackupFile> wanted;
+    for (int i = 0; i < files.size(); ++i)
+        (chosen[i] ? wanted : plan.drop) << files[i];
+    const int cap = qMax(schedule.cap, 1);
+    while (wanted.size() > cap)
+        plan.drop << wanted.takeLast();
+    qint64 total = 0;
+    for (const BackupFile& f : wanted)
+        total += f.size;
+    while (budget >= 0 && total > budget && wanted.size() > 1) {
+        total -= wanted.last().size;
+        plan.drop << wanted.takeLast();
+        plan.budgetShort = true;
+    }
+    plan.keep = wanted;
+    return plan;
+}
+
+DiskSpace diskSpace(const QString& folder)
+{
+    DiskSpace space;
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return space;
+    space.total = qint64(st.f_blocks) * qint64(st.f_frsize);
+    space.free = qint64(st.f_bavail) * qint64(st.f_frsize);
+    space.known = true;
+    return space;
+}
+
+qint64 backupBudget(const QString& folder, int keepFreePercent, qint64 maxBytes)
+{
+    qint64 used = 0;
+    for (const BackupFile& f : listBackups(folder))
+        used += f.size;
+    qint64 budget = -1;
+    const DiskSpace space = diskSpace(QDir(folder).exists() ? folder : QFileInfo(folder).absolutePath());
+    if (space.known)
+        budget = qMax<qint64>(0, used + space.free - space.total / 100 * qBound(0, keepFreePercent, 100));
+    if (maxBytes > 0)
+        budget = budget < 0 ? maxBytes : qMin(budget, maxBytes);
+    return budget;
+}
+
+int removeCopies(const QList<BackupFile>& files)
+{
+    int removed = 0;
+    for (const BackupFile& f : files)
+        removed += QFile::remove(f.path) ? 1 : 0;
+    return removed;
+}
+
 bool hasBackupOf(const QString& folder, const QDate& date)
 {
     for (const BackupFile& b : listBackups(folder))
@@ -207,12 +333,10 @@ Status restoreDatabase(const QString& source, const QString& livePath, const QSt
             return s;
     }
     const QString staged = livePath + QStringLiteral(".restore");
-    QFile::remove(staged);
-    if (!QFile::copy(source, staged) || !flushFile(staged)) {
-        QFile::remove(staged);
+    if (!copyInto(source, staged)) {
+        removeStaged(staged);
         return Status::failure(QStringLiteral("无法写入 %1").arg(staged));
     }
-    QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A journal left by the old file must not be applied to the restored one.
     QFile::remove(livePath + QStringLiteral("-journal"));
     if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(livePath).constData()) != 0) {

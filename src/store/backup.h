@@ -46,6 +46,49 @@ BackupFile newestVerified(const QString& folder, const QString& key);
 // Deletes the oldest copies so that at most keep remain.
 void pruneBackups(const QString& folder, int keep);
 
+// How many copies are kept: the newest copy of each of the most recent
+// days, weeks (Monday to Sunday) and months that have copies, at most cap
+// copies in all, and no more than the budget of bytes holds.
+struct Schedule {
+    int daily = 7;
+    int weekly = 4;
+    int monthly = 6;
+    int cap = 30;
+};
+
+// The outcome of a schedule over a list of copies (newest first).
+struct KeepPlan {
+    QList<BackupFile> keep;  // newest first
+    QList<BackupFile> drop;
+    // The schedule asked for more copies than the budget holds.
+    bool budgetShort = false;
+};
+
+// Plans which copies stay: the schedule's choice, then the oldest of it
+// dropped until the rest fits in budget bytes (budget < 0: no limit). The
+// newest copy always stays.
+KeepPlan planCopies(const QList<BackupFile>& files, const Schedule& schedule, qint64 budget);
+
+// The space of the disk that holds folder, in bytes.
+struct DiskSpace {
+    qint64 total = 0;
+    qint64 free = 0;  // available to this user
+    bool known = false;
+};
+DiskSpace diskSpace(const QString& folder);
+
+// The bytes the copies of folder may take: what they take now plus the free
+// space above keepFreePercent of the disk, and no more than maxBytes when
+// that is above zero.
+qint64 backupBudget(const QString& folder, int keepFreePercent, qint64 maxBytes);
+
+// Removes the copies the plan drops; returns how many went.
+int removeCopies(const QList<BackupFile>& files);
+
+// Removes what a killed or failed copy left in folder: the partial file
+// and its journals.
+void removeUnfinished(const QString& folder);
+
 // True when folder holds a copy made on date.
 bool hasBackupOf(const QString& folder, const QDate& date);
 

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -16,6 +17,7 @@ namespace store {
 namespace {
 
 const QString kDatabasePassword = QStringLiteral("database/password");
+const QString kPendingPassword = QStringLiteral("database/pendingPassword");
 const QString kLockSalt = QStringLiteral("lock/salt");
 const QString kLockHash = QStringLiteral("lock/hash");
 const QString kPictureLimit = QStringLiteral("photos/maxMegapixels");
@@ -70,10 +72,22 @@ QVariant Settings::read(const QString& key) const
     return s.value(key);
 }
 
-QString Settings::databasePassword() const
+QString Settings::storedDatabasePassword() const
 {
     const QVariant v = read(kDatabasePassword);
     return v.isValid() ? v.toString() : defaultDatabasePassword();
+}
+
+QString Settings::databasePassword() const
+{
+    const QString stored = storedDatabasePassword();
+    const QString pending = read(kPendingPassword).toString();
+    if (pending.isEmpty())
+        return stored;
+    // A change of key was interrupted: the file is under one of the two.
+    Database db;
+    const QString file = QFileInfo(file_).absoluteDir().filePath(QStringLiteral("xuesheng.mdb"));
+    return db.open(file, pending, false) ? pending : stored;
 }
 
 void Settings::setDatabasePassword(const QString& password) { pending_[kDatabasePassword] = password; }
@@ -126,6 +140,8 @@ QString Settings::text(const QString& key, const QString& fallback) const
 
 void Settings::setText(const QString& key, const QString& value) { pending_[key] = value; }
 
+void Settings::remove(const QString& key) { pending_[key] = QVariant(); }
+
 Status Settings::save()
 {
     // The settings are written to an owner-only copy, read back, and renamed
@@ -162,6 +178,11 @@ Status Settings::save()
             pending_[kLockHash] = lockHash(salt, defaultLockPassword());
         }
         for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
+            if (!it.value().isValid()) {
+                s.remove(it.key());
+                expected.remove(it.key());
+                continue;
+            }
             s.setValue(it.key(), it.value());
             expected[it.key()] = it.value();
         }

@@ -20,8 +20,12 @@ public:
     const QString& file() const { return file_; }
 
     // The database key: the setting, or the key of the first installations
-    // for a settings file that holds none.
+    // for a settings file that holds none. While a change of key is under
+    // way (a pending key is recorded), the one of the two that opens the
+    // database beside the settings file.
     QString databasePassword() const;
+    // The key the setting names, without looking at the database.
+    QString storedDatabasePassword() const;
     void setDatabasePassword(const QString& password);
     // True when the file holds a key of its own (not the old shared one).
     bool hasOwnDatabaseKey() const;
@@ -39,6 +43,8 @@ public:
     // Any other text setting, with its default when unset.
     QString text(const QString& key, const QString& fallback = {}) const;
     void setText(const QString& key, const QString& value);
+    // Removes a setting at the next save.
+    void remove(const QString& key);
 
     // Writes the file with every default that is not yet set. The file is
     // owner-only before the first byte is written.

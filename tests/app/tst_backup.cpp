@@ -167,6 +167,80 @@ private slots:
         QVERIFY(QDir(QFileInfo(leftover).absolutePath()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
     }
 
+    // A copy that would not fit in what the budget leaves is never started.
+    void copyThatWouldNotFitIsNotStarted()
+    {
+        AppFixture f;
+        BackupCommands* b = f.window->backups();
+        QTRY_COMPARE(store::listBackups(b->backupFolder()).size(), 1);
+        QTRY_VERIFY(!b->dailyRunning());
+        // The whole disk is to stay free: no room for any copy.
+        f.window->settings().setText(QStringLiteral("backup/keepFreePercent"), QStringLiteral("100"));
+        b->backupNow();
+        QVERIFY2(f.dialogs.texts().last().startsWith(QStringLiteral("备份文件夹所在的磁盘空间不够，这次备份没有进行")),
+                 qPrintable(f.dialogs.texts().last()));
+        f.clock.moment = f.clock.moment.addDays(1);
+        b->dailyBackup();
+        QVERIFY(!b->dailyRunning());
+        QVERIFY(f.dialogs.texts().last().startsWith(QStringLiteral("今天的自动备份没有进行。")));
+        // The copy there was stays; nothing partial is left.
+        QCOMPARE(store::listBackups(b->backupFolder()).size(), 1);
+        QCOMPARE(QDir(b->backupFolder()).entryList(QDir::Files).size(), 1);
+    }
+
+    // A budget that holds fewer copies than the schedule keeps the newest
+    // and says so once.
+    void shortBudgetIsToldOnce()
+    {
+        AppFixture f;
+        store::Database& db = f.window->database();
+        BackupCommands* b = f.window->backups();
+        QTRY_COMPARE(store::listBackups(b->backupFolder()).size(), 1);
+        QTRY_VERIFY(!b->dailyRunning());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 车辆照片) VALUES (?, ?)"),
+                            {QStringLiteral("苏A%1").arg(20000 + i), photoBytes()}));
+        const qint64 size = QFileInfo(db.path()).size();
+        // Room for two copies of this size.
+        f.window->settings().setText(QStringLiteral("backup/maxMegabytes"),
+                                     QString::number((2 * size + size / 2) / (1024 * 1024) + 1));
+        const qint64 budget = b->budget();
+        QVERIFY(budget >= 2 * size && budget < 3 * size + size / 2);
+        const int told = int(f.dialogs.texts().size());
+        for (int day = 1; day <= 4; ++day) {
+            f.clock.moment = f.clock.moment.addDays(1);
+            b->dailyBackup();
+            QTRY_VERIFY_WITH_TIMEOUT(!b->dailyRunning(), 30000);
+        }
+        const QList<store::BackupFile> files = store::listBackups(b->backupFolder());
+        qint64 total = 0;
+        for (const store::BackupFile& c : files)
+            total += c.size;
+        QVERIFY(total <= budget);
+        QVERIFY(files.size() >= 2);
+        QCOMPARE(files.first().made.date(), f.clock.moment.date());
+        const QStringList said = f.dialogs.texts().mid(told);
+        QCOMPARE(said.filter(QStringLiteral("备份可用的磁盘空间只够保留")).size(), 1);
+        QCOMPARE(said.size(), 1);
+    }
+
+    // "恢复数据库" names what the chosen copy lacks before the operator answers.
+    void restoreNamesWhatTheCopyLacks()
+    {
+        AppFixture f;
+        store::Database& db = f.window->database();
+        BackupCommands* b = f.window->backups();
+        QTRY_VERIFY(!b->dailyRunning());
+        b->backupNow();
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO zuchejilu (合同编号, 车牌号码, 租车人姓名) VALUES ('202612160009', '苏E77777', '王五')")));
+        f.dialogs.answers << false;
+        b->chooser = [](const QStringList&) { return 0; };
+        b->restore();
+        const QString question = f.dialogs.texts("question").last();
+        QVERIFY2(question.contains(QStringLiteral("（新增）租车合同 202612160009 车牌号码 苏E77777 王五")), qPrintable(question));
+        QVERIFY(db.isOpen());
+    }
+
     void damagedDatabaseAtStartOffersTheNewestCopy()
     {
         AppFixture f(false);

@@ -59,7 +59,38 @@ private slots:
     void cancelChangesNothing();
     void failingRunDeletesNothing_data();
     void failingRunDeletesNothing();
+    void damagedFileIsToldAndKeptWhole();
 };
+
+// A page in the middle of the rentals is overwritten: the file keeps its
+// length and opens, and the reset must say it is damaged and delete nothing.
+void TestResetTool::damagedFileIsToldAndKeptWhole()
+{
+    TempInstall inst;
+    fillBusiness(inst);
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO zuchejilu (合同编号, 车牌号码, 说明事项) VALUES (?, ?, ?)"),
+                               {QStringLiteral("2024010200%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("苏A%1").arg(10000 + i),
+                                QString(700, QChar(0x8BF4))}));
+    inst.db().close();
+    QFile f(inst.dbFile());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((f.size() / 4096) * 3 / 5 * 4096 + 200));
+    f.write(QByteArray(64, 'x'));
+    f.close();
+    const QByteArray untouched = fileHash(inst.dbFile());
+
+    FakeDialogs dialogs;
+    dialogs.answers << true;
+    resettool::ResetDialog dlg(&dialogs, inst.dbFile(), inst.settingsFile());
+    dlg.findChild<QCheckBox*>(QStringLiteral("CheckBox10"))->setChecked(true);
+    dlg.show();
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY2(dialogs.texts().last().startsWith(QStringLiteral("数据库文件已损坏，没有删除任何数据。")), qPrintable(dialogs.texts().last()));
+    QVERIFY(!dialogs.texts().last().contains(QStringLiteral("SQL logic error")));
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(fileHash(inst.dbFile()), untouched);
+}
 
 void TestResetTool::groupEmptiesExactlyItsTables_data()
 {
