@@ -10,6 +10,7 @@
 #include "photoslot.h"
 #include "query.h"
 #include "shell.h"
+#include "textrule.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSignalBlocker>
 
@@ -125,11 +125,14 @@ QLineEdit* ReturnDesk::digits(const char* name, QWidget* parent, int maxLength)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    // Keys are filtered; the validator also refuses pasted text.
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     e->setAttribute(Qt::WA_InputMethodEnabled, false);
     e->installEventFilter(this);
+    // Keys are filtered one by one; every other edit (paste, Shift+Insert, a
+    // drop) keeps only the digits, at most maxLength of them.
+    textrule::Rule rule;
+    rule.accepts = textrule::asciiDigit;
+    rule.maxLength = maxLength;
+    textrule::enforce(e, rule, [this] { c_.dialogs->beep(); });
     return e;
 }
 
@@ -198,11 +201,10 @@ QWidget* ReturnDesk::buildContent()
         permitWent_ = tick("CheckBox8", QStringLiteral("随车"), rentedGroup_);
         policyOut_ = display("Edit39", rentedGroup_);
         policyWent_ = tick("CheckBox10", QStringLiteral("随车"), rentedGroup_);
-        // Displays of the rental row: the operator cannot change them.
-        for (QCheckBox* b : {licenceWent_, permitWent_, policyWent_}) {
-            b->setAttribute(Qt::WA_TransparentForMouseEvents);
-            b->setFocusPolicy(Qt::NoFocus);
-        }
+        // Displays of the rental row: the operator cannot change them, and
+        // they look so.
+        for (QCheckBox* b : {licenceWent_, permitWent_, policyWent_})
+            b->setEnabled(false);
         startOdometer_ = display("Edit42", rentedGroup_);
         start_ = display("Edit58", rentedGroup_);
         due_ = display("Edit115", rentedGroup_);
@@ -281,7 +283,6 @@ QWidget* ReturnDesk::buildContent()
         ++r;
         returned_ = display("Edit59", returnedGroup_);
         returnState_ = display("Edit148", returnedGroup_);
-        returnState_->setPlaceholderText(QStringLiteral("续租、超时、超程"));
         g->addWidget(new QLabel(QStringLiteral("还车时间"), returnedGroup_), r, 0);
         g->addWidget(returned_, r, 1, 1, 3);
         ++r;
@@ -596,11 +597,18 @@ void ReturnDesk::resetDesk()
 
 // ---- messages and keys ------------------------------------------------------------------------
 
+// Refusals and errors carry the warning icon; instructions, reminders,
+// success and farewells the information icon.
 void ReturnDesk::warn(const QString& text, QWidget* focus)
 {
-    c_.dialogs->message(kTitle, text);
+    c_.dialogs->message(kTitle, text, Dialogs::Icon::Warning);
     if (focus)
         focus->setFocus();
+}
+
+void ReturnDesk::inform(const QString& text)
+{
+    c_.dialogs->message(kTitle, text, Dialogs::Icon::Information);
 }
 
 // Digits and the editing keys pass; any other key is dropped with a beep.
@@ -626,7 +634,7 @@ bool ReturnDesk::eventFilter(QObject* watched, QEvent* event)
             return key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab; // pick only
         if (watched == odometer_) {
             if (enter) {
-                c_.dialogs->message(kTitle, QStringLiteral("请确认数字准确并认可！"));
+                inform(QStringLiteral("请确认数字准确并认可！"));
                 odometerConfirmed_->setFocus();
                 return true;
             }
@@ -731,7 +739,7 @@ void ReturnDesk::ComboBox23Select()
     LoadReturnRental();
     returnedGroup_->setEnabled(true);
     odometer_->setEnabled(true);
-    c_.dialogs->message(QStringLiteral("特别提示"), QStringLiteral("请录入码表数！   "));
+    c_.dialogs->message(QStringLiteral("特别提示"), QStringLiteral("请录入码表数！   "), Dialogs::Icon::Information);
     odometer_->setFocus();
 }
 
@@ -863,7 +871,7 @@ void ReturnDesk::documentTicked(QCheckBox* returned, QCheckBox* went, const QStr
     if (went->isChecked())
         return;
     returned->setChecked(false);
-    c_.dialogs->message(QStringLiteral("友情提醒"), text);
+    c_.dialogs->message(QStringLiteral("友情提醒"), text, Dialogs::Icon::Warning);
 }
 
 // ---- charges ----------------------------------------------------------------------------------
@@ -918,13 +926,54 @@ void ReturnDesk::writeAccount(const charges::Account& a)
     refund_->setText(number(a.refund));
 }
 
+// The desk's "not a number" message, for a field's text or for a figure
+// whose computation cannot be represented.
+QString ReturnDesk::notANumber(const QString& name, const QString& value)
+{
+    return QStringLiteral("“%1”的值“%2”不是整数，无法计算，请核对！   ").arg(name, value);
+}
+
 std::optional<qint64> ReturnDesk::readNumber(const QLineEdit* field, const QString& name, bool emptyIsZero)
 {
     if (emptyIsZero && field->text().isEmpty())
         return 0;
     const std::optional<qint64> n = charges::wholeNumber(field->text());
     if (!n)
-        warn(QStringLiteral("“%1”的值“%2”不是整数，无法计算，请核对！   ").arg(name, field->text()));
+        warn(notANumber(name, field->text()));
+    return n;
+}
+
+bool ReturnDesk::refuseOverflow(const std::optional<charges::Overflow>& overflow, QWidget* focus)
+{
+    if (!overflow)
+        return false;
+    warn(notANumber(overflow->figure, overflow->computation), focus);
+    return true;
+}
+
+// A start odometer stored as something else than a whole number: the
+// operator types the reading of the rental's start, which the return then
+// uses and stores with the rental; cancelled, the message says what to
+// correct.
+std::optional<qint64> ReturnDesk::askStartOdometer(const QString& stored)
+{
+    const QString refusal =
+        QStringLiteral("租车记录的“开始码表数”（%1）不是整数，无法计算，请核对！   ").arg(stored);
+    const std::optional<QString> typed = c_.dialogs->input(
+        kTitle,
+        QStringLiteral("合同%1的开始码表数（%2）不是整数。\n请输入车辆租出时的码表数（整数），还车时一并保存：")
+            .arg(loaded_.contract, stored));
+    if (!typed) {
+        warn(refusal);
+        return std::nullopt;
+    }
+    const std::optional<qint64> n = charges::wholeNumber(*typed);
+    if (!n || *n < 0 || typed->trimmed().startsWith(QLatin1Char('+'))) {
+        warn(QStringLiteral("输入的开始码表数（%1）不是整数，无法计算，请核对！   ").arg(*typed));
+        return std::nullopt;
+    }
+    startOdometer_->setText(QString::number(*n));
+    loaded_.startOdometerTyped = true;
     return n;
 }
 
@@ -940,7 +989,12 @@ std::optional<charges::Terms> ReturnDesk::readTerms()
                              QStringLiteral("超时单价"), QStringLiteral("预收租金"), QStringLiteral("开始码表数")};
     for (int i = 0; i < 6; ++i) {
         const QString text = whole[i].first ? *whole[i].first : startOdometer_->text();
-        const std::optional<qint64> n = charges::wholeNumber(text);
+        std::optional<qint64> n = charges::wholeNumber(text);
+        if (!n && !whole[i].first && !loaded_.contract.isEmpty()) {
+            n = askStartOdometer(text);
+            if (!n)
+                return std::nullopt;
+        }
         if (!n) {
             warn(QStringLiteral("租车记录的“%1”（%2）不是整数，无法计算，请核对！   ").arg(names[i], text));
             return std::nullopt;
@@ -1010,6 +1064,8 @@ void ReturnDesk::ConfirmReturnOdometer()
         return refuse(QStringLiteral("码表数字有误，请仔细核对！   "));
     const QString now = store::dateTimeText(c_.clock->now());
     const charges::Basic basic = charges::BasicCharges(*terms, *reading, store::parseDateTimeText(now));
+    if (basic.overflow)
+        return refuse(notANumber(basic.overflow->figure, basic.overflow->computation));
     returned_->setText(now);
     writeBasic(basic);
     returnState_->setText(charges::ReturnState(basic));
@@ -1024,7 +1080,7 @@ bool ReturnDesk::gate()
     for (const QLineEdit* e : {excess_, excessFee_, overtime_, overtimeFee_, prepaid_})
         ok = ok && !e->text().isEmpty();
     if (!ok) {
-        c_.dialogs->message(kTitle, QStringLiteral("请检查码表指数是否正确采集并得到确认！   "));
+        warn(QStringLiteral("请检查码表指数是否正确采集并得到确认！   "));
         clearMethods();
     }
     return ok;
@@ -1054,6 +1110,10 @@ void ReturnDesk::settle(charges::Method m)
         return;
     }
     const charges::Settlement s = charges::Settle(m, *terms, *reading, returned, *violations, *damage);
+    if (refuseOverflow(s.overflow)) {
+        clearMethods();
+        return;
+    }
     if (!s.applies) {
         if (m != charges::Method::Renewal)
             writeBasic(s.basic);
@@ -1061,10 +1121,9 @@ void ReturnDesk::settle(charges::Method m)
         discount_->setText(QStringLiteral("0"));
         saved_ = {};
         setDiscountLocked(false);
-        c_.dialogs->message(kTitle, m == charges::Method::ExcessDistance ? QStringLiteral(" 呵呵，没有超程，请采用其他结算方式！    ")
-                                    : m == charges::Method::Overtime
-                                        ? QStringLiteral(" 呵呵，没有超时，请采用其他结算方式！    ")
-                                        : QStringLiteral(" 呵呵，没有超时谈不上续租，请采用其他结算方式！    "));
+        warn(m == charges::Method::ExcessDistance ? QStringLiteral(" 呵呵，没有超程，请采用其他结算方式！    ")
+             : m == charges::Method::Overtime     ? QStringLiteral(" 呵呵，没有超时，请采用其他结算方式！    ")
+                                                  : QStringLiteral(" 呵呵，没有超时谈不上续租，请采用其他结算方式！    "));
         chooseMethod(int(charges::Method::Normal));
         return;
     }
@@ -1075,8 +1134,9 @@ void ReturnDesk::settle(charges::Method m)
     saved_ = s.account;
 }
 
-// The final account from the rent due shown, with the given discount.
-void ReturnDesk::finalAccountStep(qint64 discount)
+// The final account from the rent due shown, with the given discount;
+// false, with a message, when it cannot be computed.
+bool ReturnDesk::finalAccountStep(qint64 discount)
 {
     const std::optional<qint64> rentDue = readNumber(rentDue_, QStringLiteral("应收租金"));
     const std::optional<qint64> violations = rentDue ? readNumber(rows_[0].total, QStringLiteral("应收违章"), true)
@@ -1085,8 +1145,12 @@ void ReturnDesk::finalAccountStep(qint64 discount)
                                                     : std::nullopt;
     const std::optional<qint64> prepaid = damage ? readNumber(prepaid_, QStringLiteral("预收租金")) : std::nullopt;
     if (!prepaid)
-        return;
-    writeAccount(charges::FinalAccount(*rentDue, discount, *violations, *damage, *prepaid));
+        return false;
+    const charges::Account account = charges::FinalAccount(*rentDue, discount, *violations, *damage, *prepaid);
+    if (refuseOverflow(account.overflow))
+        return false;
+    writeAccount(account);
+    return true;
 }
 
 void ReturnDesk::ApplyDiscount()
@@ -1105,8 +1169,13 @@ void ReturnDesk::ApplyDiscount()
     if (discount_->text().isEmpty())
         discount_->setText(QStringLiteral("0"));
     discount_->setReadOnly(true);
-    if (const std::optional<qint64> d = readNumber(discount_, QStringLiteral("优惠金额")))
-        finalAccountStep(*d);
+    const std::optional<qint64> d = readNumber(discount_, QStringLiteral("优惠金额"));
+    if (!d || !finalAccountStep(*d)) {
+        // The discount cannot be applied: the saved account stands and the
+        // discount stays open.
+        writeAccount(saved_);
+        setDiscountLocked(false);
+    }
 }
 
 // ---- violations and damage --------------------------------------------------------------------
@@ -1171,10 +1240,13 @@ void ReturnDesk::itemPicked(int row)
     const std::optional<qint64> amount = charges::wholeNumber(amountText);
     if (!amount)
         return warn(QStringLiteral("“%1”的金额“%2”不是整数，请重新添加该项！   ").arg(name, amountText), d.picker);
-    const std::optional<qint64> total = readNumber(d.total, d.word == QStringLiteral("违章") ? QStringLiteral("应收违章")
-                                                                                             : QStringLiteral("应收车损"),
-                                                   true);
+    const QString totalName = row == 0 ? QStringLiteral("应收违章") : QStringLiteral("应收车损");
+    const std::optional<qint64> total = readNumber(d.total, totalName, true);
     if (!total)
+        return;
+    std::optional<charges::Overflow> overflow;
+    const std::optional<qint64> newTotal = charges::Sum(*total, *amount, totalName, &overflow);
+    if (refuseOverflow(overflow, d.picker))
         return;
 
     zeroFinalAccount();
@@ -1184,7 +1256,7 @@ void ReturnDesk::itemPicked(int row)
         d.total->setText(QStringLiteral("0"));
     if (!c_.dialogs->question(kTitle, d.question))
         return;
-    d.total->setText(number(*total + *amount));
+    d.total->setText(number(*newTotal));
     record_->appendPlainText(d.lineHead + name + d.linePay + amountText + QStringLiteral("元"));
 }
 
@@ -1207,17 +1279,15 @@ void ReturnDesk::addEntry(int row, bool byEnter)
     catalogue_->setSelect(sel);
     store::Status s = catalogue_->open();
     if (s) {
-        // One row per name over the whole table: the row of this name is
-        // re-priced and takes this row's type; stray duplicates go.
+        // The one row of this name is re-priced and takes this row's type;
+        // otherwise (no row, or duplicates stored earlier) a row is appended
+        // and the rows that are there stay.
         store::Transaction tx(*c_.db);
         s = tx.begun();
-        if (s && catalogue_->rowCount() == 1) {
+        if (s && catalogue_->rowCount() == 1)
             s = catalogue_->edit();
-        } else if (s) {
-            if (catalogue_->rowCount() > 1)
-                s = c_.db->exec(QStringLiteral("DELETE FROM weizhang WHERE 违章名称 = ?"), {name});
+        else if (s)
             catalogue_->append(kCatalogue);
-        }
         if (s) {
             catalogue_->setText(QStringLiteral("类型"), d.type);
             catalogue_->setText(QStringLiteral("违章名称"), name);
@@ -1234,7 +1304,7 @@ void ReturnDesk::addEntry(int row, bool byEnter)
         loadItems(row);
     else
         d.picker->clear();
-    c_.dialogs->message(kTitle, QStringLiteral(" 添加成功，请选择使用！    "));
+    inform(QStringLiteral(" 添加成功，请选择使用！    "));
     d.picker->clearEditText();
     d.amount->setText(QStringLiteral("0"));
     if (byEnter)
@@ -1316,11 +1386,11 @@ void ReturnDesk::Button26Click()
     if (!c_.dialogs->question(kTitle, QStringLiteral("结算数据双方都同意吗？确定终止租赁关系并还车吗？   ")))
         return;
     if (licenceReturned_->isChecked())
-        warn(QStringLiteral("请收回行驶证！    "));
+        inform(QStringLiteral("请收回行驶证！    "));
     if (permitReturned_->isChecked())
-        warn(QStringLiteral("请收回运营证！    "));
+        inform(QStringLiteral("请收回运营证！    "));
     if (policyReturned_->isChecked())
-        warn(QStringLiteral("请收回保单证！    "));
+        inform(QStringLiteral("请收回保单证！    "));
 
     // The vehicle, the rental and its alarms, all or nothing.
     store::Status s;
@@ -1366,6 +1436,9 @@ void ReturnDesk::Button26Click()
             for (const auto& [column, field] : figures)
                 q.setText(QString::fromUtf8(column), field->text());
             q.setText(QStringLiteral("说明事项"), record_->toPlainText());
+            // A start reading the operator typed for an unreadable one.
+            if (loaded_.startOdometerTyped)
+                q.setText(QStringLiteral("开始码表数"), startOdometer_->text());
             q.setText(QStringLiteral("结算时间"), store::dateTimeText(c_.clock->now()));
             s = q.post();
         }
@@ -1380,9 +1453,11 @@ void ReturnDesk::Button26Click()
 
     Button27Click();
     returnedGroup_->setEnabled(false);
-    warn(QStringLiteral("此次租车业务完成！租借合同终止，欢迎再来！  "));
+    inform(QStringLiteral("此次租车业务完成！租借合同终止，欢迎再来！  "));
     emit alarmsChanged();
     resetDesk();
+    emit statusTextRequested(3, QString());
+    emit headerRequested(QString());
     LoadRentedPlates();
 }
 
@@ -1411,6 +1486,13 @@ std::optional<pages::AnalysisReport> ReturnDesk::analysisReport()
     }
     terms.length = *length;
     const qint64 units = charges::BilledUnits(renewal, terms, returned);
+    std::optional<charges::Overflow> overflow;
+    const std::optional<qint64> allowedDistance =
+        charges::Product(units, *allowed, QStringLiteral("规定里程"), &overflow);
+    const std::optional<qint64> driven =
+        charges::Difference(*reading, *startReading, QStringLiteral("实际里程"), &overflow);
+    if (refuseOverflow(overflow))
+        return std::nullopt;
     const QString yuan = QStringLiteral("元");
     const QDateTime now = c_.clock->now();
 
@@ -1432,7 +1514,7 @@ std::optional<pages::AnalysisReport> ReturnDesk::analysisReport()
     r.unitPrice = loaded_.unitPrice + (hourly ? QStringLiteral("元/小时") : QStringLiteral("元/天"));
     r.unitDistance = loaded_.allowed + (hourly ? QStringLiteral("公里/小时") : QStringLiteral("公里/天"));
     r.contractLength = number(units) + (hourly ? QStringLiteral("小时") : QStringLiteral("天"));
-    r.allowedDistance = number(units * *allowed) + QStringLiteral("公里");
+    r.allowedDistance = number(*allowedDistance) + QStringLiteral("公里");
     r.start = start_->text();
     if (renewal) {
         const QDateTime due = hourly ? start.addSecs(units * 3600) : start.addDays(units);
@@ -1445,7 +1527,7 @@ std::optional<pages::AnalysisReport> ReturnDesk::analysisReport()
     r.returned = returned_->text();
     r.actualDuration = charges::ActualDuration(loaded_.unit, start, returned);
     r.overtimeHours = overtime_->text() + QStringLiteral("小时");
-    r.driven = number(*reading - *startReading) + QStringLiteral("公里");
+    r.driven = number(*driven) + QStringLiteral("公里");
     r.excessDistance = excess_->text() + QStringLiteral("公里");
     r.excessPrice = loaded_.excessPrice + QStringLiteral("元/公里");
     r.overtimePrice = loaded_.overtimePrice + QStringLiteral("元/小时");

@@ -39,6 +39,7 @@ public:
     struct LoadedTerms {
         QString contract, unit, length, unitPrice, allowed, excessPrice, overtimePrice, prepaid;
         QString graceHours, graceMinutes;
+        bool startOdometerTyped = false; // the stored start reading was unreadable and the operator typed one
     };
     const LoadedTerms& loaded() const { return loaded_; }
     // -1 when no settlement method is chosen.
@@ -93,6 +94,7 @@ private:
     void bindMenus();
 
     void warn(const QString& text, QWidget* focus = nullptr);
+    void inform(const QString& text);
     bool filterDigits(class QKeyEvent* key);
     void documentTicked(QCheckBox* returned, QCheckBox* went, const QString& text);
     void clearMethods();
@@ -105,9 +107,13 @@ private:
     // nullopt after one message naming the field that cannot be read.
     std::optional<charges::Terms> readTerms();
     std::optional<qint64> readNumber(const QLineEdit* field, const QString& name, bool emptyIsZero = false);
+    static QString notANumber(const QString& name, const QString& value);
+    // true, after the "not a number" message, when a figure overflowed.
+    bool refuseOverflow(const std::optional<charges::Overflow>& overflow, QWidget* focus = nullptr);
+    std::optional<qint64> askStartOdometer(const QString& stored);
     bool gate();
     void settle(charges::Method method);
-    void finalAccountStep(qint64 discount);
+    bool finalAccountStep(qint64 discount);
 
     void deductionTicked(int row, bool on);
     void itemPicked(int row);
