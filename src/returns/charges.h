@@ -1,7 +1,10 @@
 // The charges of a return, without widgets: the split of a duration, the
 // basic charges, the four settlement methods, the final account and the
 // discount. Money is whole yuan in integers; the excess-distance price is
-// an exact decimal.
+// an exact decimal. Every product and sum is taken in 128 bits and kept only
+// while it has at most 18 digits, the most a stored figure may hold, so that
+// every figure the desk writes can be read again; a figure beyond that is
+// reported as an overflow, never wrapped.
 #pragma once
 
 #include <QDateTime>
@@ -9,6 +12,17 @@
 #include <optional>
 
 namespace charges {
+
+// The largest magnitude of a figure: 18 digits.
+constexpr qint64 kLargest = 999'999'999'999'999'999;
+
+// A figure that cannot be represented: its caption on the desk and the
+// computation that gave it, e.g. {"规定结算", "200×999999999999999999"}.
+struct Overflow {
+    QString figure;
+    QString computation;
+    bool operator==(const Overflow&) const = default;
+};
 
 // A whole number as the desk stores it ("0", "250"); nullopt for anything
 // else, an empty text included.
@@ -31,8 +45,12 @@ Split SplitDuration(const QDateTime& first, const QDateTime& second);
 class Price {
 public:
     static std::optional<Price> parse(const QString& text);
-    // price x km, rounded to 15 significant digits, then cut to whole yuan.
-    qint64 feeFor(qint64 km) const;
+    // price x km, rounded to 15 significant digits, then cut to whole yuan;
+    // nullopt when the fee has more than 18 digits.
+    std::optional<qint64> fee(qint64 km) const;
+    // fee(km) where it is known to be representable; -1 otherwise.
+    qint64 feeFor(qint64 km) const { return fee(km).value_or(-1); }
+    QString text() const;
 
 private:
     qint64 mantissa_ = 0; // the digits without the point
@@ -61,6 +79,7 @@ struct Basic {
     qint64 overtimeFee = 0;
     qint64 prepaid = 0;
     bool overtime = false;
+    std::optional<Overflow> overflow; // the first figure that cannot be represented
     bool operator==(const Basic&) const = default;
 };
 
@@ -74,6 +93,7 @@ struct Account {
     qint64 total = 0;   // 实收金额
     qint64 toAdd = 0;   // 应补金额
     qint64 refund = 0;  // 应退金额
+    std::optional<Overflow> overflow;
     bool operator==(const Account&) const = default;
 };
 
@@ -89,6 +109,7 @@ struct Settlement {
     bool applies = true;
     Basic basic;
     Account account; // with discount 0
+    std::optional<Overflow> overflow; // of the basic charges or the account
 };
 
 Settlement Settle(Method method, const Terms& terms, qint64 returnOdometer, const QDateTime& returned,
@@ -97,6 +118,12 @@ Settlement Settle(Method method, const Terms& terms, qint64 returnOdometer, cons
 // Billed units of the analysis report: for a renewal the days or total
 // hours of the whole period, otherwise the agreed length.
 qint64 BilledUnits(bool renewal, const Terms& terms, const QDateTime& returned);
+
+// a x b, a + b and a - b when they have at most 18 digits; otherwise
+// nullopt, and *overflow (when not yet set) names the figure.
+std::optional<qint64> Product(qint64 a, qint64 b, const QString& figure, std::optional<Overflow>* overflow);
+std::optional<qint64> Sum(qint64 a, qint64 b, const QString& figure, std::optional<Overflow>* overflow);
+std::optional<qint64> Difference(qint64 a, qint64 b, const QString& figure, std::optional<Overflow>* overflow);
 
 // The actual duration as a plain split: "共计2天3小时15分钟" by the day,
 // "共计2小时5分钟" by the hour.

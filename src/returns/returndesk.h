@@ -1,28 +1,34 @@
-// The return desk ("还车登记"): return intake, charges, violations and damage, and the confirmed return.
+// The return desk ("还车登记"): a rented vehicle comes back, its charges are
+// settled, violations and damage recorded, and the rental is closed.
+//
+// Design notes. The desk is built from rooms of one purpose each:
+//   charges.h            the arithmetic of a return, without widgets (checked, never wrapped)
+//   rentedgroups.h       the rental as it went out: plate picker, vehicle, renter, remarks, photos
+//   returnedgroup.h      "车辆信息（归还时）": documents back, odometer reading, return time and state
+//   chargegroups.h       "基本信息", "结算方式 ", "最终结算": basic charges, methods, account, discount
+//   deductiongroup.h     "违章罚款/车损事项" and "验车记录": catalogue items and their totals
+//   returnkeys.h         the keyboard path (and the mouse gestures of the fields)
+//   returnconfirmation.h "确定" and "分析报告" without the window: checks, one transaction, printing
+//   returnkit.h          field builders and the two kinds of message
+// ReturnDesk only builds the window from the groups, wires them, and keeps
+// the handler names the navigation, the toolbar and the tests use.
 #pragma once
 
 #include "charges.h"
 #include "deskpanel.h"
+#include "rentedgroups.h"
+#include "returnconfirmation.h"
 
-#include <QHash>
-#include <QList>
 #include <optional>
 
-class PhotoSlot;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
+class ChargeGroups;
+class DeductionGroup;
 class QGridLayout;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
-class RequiredMarker;
+class QVBoxLayout;
+class ReturnKeys;
+class ReturnedGroup;
 namespace pages { struct AnalysisReport; }
-namespace store { class Query; }
 
 class ReturnDesk : public DeskPanel {
     Q_OBJECT
@@ -35,17 +41,15 @@ public:
     void clearHiddenFields() override;
     void showPlaceholders() override;
 
-    // The loaded rental terms, as the rental row holds them.
-    struct LoadedTerms {
-        QString contract, unit, length, unitPrice, allowed, excessPrice, overtimePrice, prepaid;
-        QString graceHours, graceMinutes;
-    };
-    const LoadedTerms& loaded() const { return loaded_; }
+    using LoadedTerms = RentedGroups::LoadedTerms;
+    const LoadedTerms& loaded() const;
     // -1 when no settlement method is chosen.
     int method() const;
     // The blanks of the analysis report from the fields as shown; nullopt
     // (and a message) when a time or term cannot be read.
     std::optional<pages::AnalysisReport> analysisReport();
+    // What the desk shows, as the confirmation reads it.
+    ReturnFacts facts() const;
 
 public slots:
     void LoadRentedPlates();
@@ -58,138 +62,37 @@ public slots:
     void SettleRenewal() { settle(charges::Method::Renewal); }
     void SettleNormal() { settle(charges::Method::Normal); }
     void ApplyDiscount();
-    void LoadViolationItems() { loadItems(0); }
-    void LoadDamageItems() { loadItems(1); }
-    void N44Click() { addEntry(0, false); }
-    void N45Click() { addEntry(1, false); }
-    void N29Click() { deleteEntry(0); }
-    void N30Click() { deleteEntry(1); }
+    void LoadViolationItems();
+    void LoadDamageItems();
+    void N44Click();
+    void N45Click();
+    void N29Click();
+    void N30Click();
     void Button26Click();
     void Button27Click();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // One row of "违章罚款/车损事项": violations (type "0") or damage ("1").
-    struct Deduction {
-        QString type, word, question, lineHead, linePay, missingName, missingAmount;
-        QCheckBox* box = nullptr;
-        QComboBox* picker = nullptr;
-        QLineEdit* amount = nullptr;
-        QLineEdit* total = nullptr;
-        QMenu* menu = nullptr;
-    };
-
     QWidget* buildContent();
-    QLineEdit* display(const char* name, QWidget* parent);
-    QLineEdit* digits(const char* name, QWidget* parent, int maxLength);
-    QCheckBox* tick(const char* name, const QString& text, QWidget* parent);
-    QLabel* bigCaption(const char* name, const QString& text, QLineEdit* field, bool hint, QWidget* parent);
-    void buildDeductionRow(int row, QWidget* group, QGridLayout* grid);
     void arrange(bool wide);
-    void resetDesk();
-    void bindMenus();
-
-    void warn(const QString& text, QWidget* focus = nullptr);
-    bool filterDigits(class QKeyEvent* key);
-    void documentTicked(QCheckBox* returned, QCheckBox* went, const QString& text);
-    void clearMethods();
-    void chooseMethod(int index);
-    void setDiscountLocked(bool locked);
-    void zeroFinalAccount();
-    void writeBasic(const charges::Basic& b);
-    void writeAccount(const charges::Account& a);
-    // The loaded terms and the times of the desk as numbers and moments;
-    // nullopt after one message naming the field that cannot be read.
-    std::optional<charges::Terms> readTerms();
-    std::optional<qint64> readNumber(const QLineEdit* field, const QString& name, bool emptyIsZero = false);
-    bool gate();
+    void setWorkGroupsEnabled(bool enabled);
     void settle(charges::Method method);
-    void finalAccountStep(qint64 discount);
-
-    void deductionTicked(int row, bool on);
-    void itemPicked(int row);
-    void loadItems(int row);
-    void addEntry(int row, bool byEnter);
-    void deleteEntry(int row);
+    void resetDesk();
 
     DeskContext c_;
-    store::Query* catalogue_ = nullptr; // ADOQuery6
+    RentedGroups* rental_ = nullptr;
+    ReturnedGroup* returned_ = nullptr;
+    ChargeGroups* charges_ = nullptr;
+    DeductionGroup* deductions_ = nullptr;
+    ReturnKeys* keys_ = nullptr;
+    ReturnConfirmation confirmation_;
 
-    QGroupBox* inspectGroup_ = nullptr;   // 车辆检验
-    QGroupBox* rentedGroup_ = nullptr;    // 车辆信息（租借时）
-    QGroupBox* renterGroup_ = nullptr;    // 租车人信息
-    QGroupBox* returnedGroup_ = nullptr;  // 车辆信息（归还时）
-    QGroupBox* basicGroup_ = nullptr;     // 基本信息
-    QGroupBox* methodGroup_ = nullptr;    // 结算方式
-    QGroupBox* deductionGroup_ = nullptr; // 违章罚款/车损事项
-    QGroupBox* finalGroup_ = nullptr;     // 最终结算
-    QGroupBox* remarksGroup_ = nullptr;   // 特别说明
-    QGroupBox* recordGroup_ = nullptr;    // 验车记录
-    QGroupBox* photoGroup_ = nullptr;     // 车辆照片
-    class QVBoxLayout* columns_[3] = {};
+    QVBoxLayout* columns_[3] = {};
     QGridLayout* contentGrid_ = nullptr;
     bool arranged_ = false;
     bool wide_ = false;
-
-    QComboBox* plate_ = nullptr;        // ComboBox23
-    QLineEdit* type_ = nullptr;         // Edit43
-    QLineEdit* brand_ = nullptr;        // Edit44
-    QLineEdit* model_ = nullptr;        // Edit45
-    QLineEdit* colour_ = nullptr;       // Edit46
-    QLineEdit* engine_ = nullptr;       // Edit47
-    QLineEdit* licenceOut_ = nullptr;   // Edit40
-    QCheckBox* licenceWent_ = nullptr;  // CheckBox7
-    QLineEdit* permitOut_ = nullptr;    // Edit41
-    QCheckBox* permitWent_ = nullptr;   // CheckBox8
-    QLineEdit* policyOut_ = nullptr;    // Edit39
-    QCheckBox* policyWent_ = nullptr;   // CheckBox10
-    QLineEdit* startOdometer_ = nullptr; // Edit42
-    QLineEdit* start_ = nullptr;        // Edit58
-    QLineEdit* due_ = nullptr;          // Edit115
-    QLineEdit* renterName_ = nullptr;   // Edit52
-    QLineEdit* renterSex_ = nullptr;    // Edit57
-    QLineEdit* renterId_ = nullptr;     // Edit53
-    QLineEdit* renterLicence_ = nullptr; // Edit54
-    QLineEdit* renterPhone_ = nullptr;  // Edit55
-    QLineEdit* renterMobile_ = nullptr; // Edit56
-    PhotoSlot* renterPhoto_ = nullptr;  // Image6
-    QLineEdit* licenceBack_ = nullptr;  // Edit49
-    QCheckBox* licenceReturned_ = nullptr; // CheckBox9
-    QLineEdit* permitBack_ = nullptr;   // Edit50
-    QCheckBox* permitReturned_ = nullptr;  // CheckBox11
-    QLineEdit* policyBack_ = nullptr;   // Edit48
-    QCheckBox* policyReturned_ = nullptr;  // CheckBox12
-    QLineEdit* odometer_ = nullptr;     // Edit51
-    RequiredMarker* odometerMarker_ = nullptr; // Shape8
-    QCheckBox* odometerConfirmed_ = nullptr;   // CheckBox23
-    QLineEdit* returned_ = nullptr;     // Edit59
-    QLineEdit* returnState_ = nullptr;  // Edit148
-    QPlainTextEdit* remarks_ = nullptr; // Memo11
-    QPlainTextEdit* record_ = nullptr;  // Memo7
-    QList<PhotoSlot*> vehiclePhotos_;   // Image24, Image31 ... Image35
-
-    QLineEdit* agreedRent_ = nullptr;   // Edit111
-    QLineEdit* excess_ = nullptr;       // Edit60
-    QLineEdit* excessFee_ = nullptr;    // Edit61
-    QLineEdit* overtime_ = nullptr;     // Edit62
-    QLineEdit* overtimeFee_ = nullptr;  // Edit63
-    QLineEdit* prepaid_ = nullptr;      // Edit8
-    QButtonGroup* methods_ = nullptr;
-    QList<QRadioButton*> methodButtons_; // RadioButton1 ... RadioButton4
-    QLineEdit* rentDue_ = nullptr;      // Edit10
-    QLineEdit* toAdd_ = nullptr;        // Edit31
-    QLineEdit* refund_ = nullptr;       // Edit38
-    QLineEdit* total_ = nullptr;        // Edit23
-    QLineEdit* discount_ = nullptr;     // Edit155
-    QCheckBox* discountConfirmed_ = nullptr; // CheckBox24
-    Deduction rows_[2];
-    QHash<QObject*, QLineEdit*> bigCaptions_;
     QPushButton* confirmButton_ = nullptr; // Button26 (not shown)
     QPushButton* reportButton_ = nullptr;  // Button27 (not shown)
-
-    LoadedTerms loaded_;
-    charges::Account saved_; // saved final account
 };

@@ -251,7 +251,7 @@ struct Desk {
 };
 
 // The violation catalogue's add on the return desk: a name stored twice
-// (prepared) is re-priced, its stray duplicate deleted, in one transaction.
+// (prepared) keeps both rows and gets a third, appended in one transaction.
 QString catalogueName(int i) { return QStringLiteral("测试违章%1").arg(i); }
 
 void catalogueRound(Desk& d, int i)
@@ -266,7 +266,7 @@ void catalogueRound(Desk& d, int i)
     d.w<QComboBox>("ComboBox31")->setEditText(catalogueName(i));
     d.e("Edit169")->setText("150");
     d.w<ReturnDesk>("Panel23")->N44Click();
-    if (d.count("SELECT COUNT(*) FROM weizhang WHERE 违章名称 = ?", {catalogueName(i)}) != 1)
+    if (d.count("SELECT COUNT(*) FROM weizhang WHERE 违章名称 = ?", {catalogueName(i)}) != 3)
         fail("catalogue add not made: " + d.dialogs.texts().join('|'));
 }
 
@@ -483,10 +483,10 @@ int check(const QString& root, const QString& command)
     c.none("model of a test brand that is gone",
            "SELECT COUNT(*) FROM qc_xh m WHERE m.所属品牌 LIKE '测试品牌%' AND NOT EXISTS "
            "(SELECT 1 FROM qc_pp b WHERE b.品牌 = m.所属品牌)");
-    c.none("catalogue name neither as prepared (two rows at 99) nor re-priced (one row at 150)",
-           "SELECT COUNT(*) FROM (SELECT 违章名称, COUNT(*) AS n, MIN(金额) AS lo, MAX(金额) AS hi FROM weizhang "
-           "WHERE 违章名称 LIKE '测试违章%' GROUP BY 违章名称) WHERE NOT ((n = 2 AND lo = '99' AND hi = '99') OR "
-           "(n = 1 AND lo = '150'))");
+    c.none("catalogue name neither as prepared (two rows at 99) nor added (those and one row at 150)",
+           "SELECT COUNT(*) FROM (SELECT 违章名称, COUNT(*) AS n, SUM(金额 = '99') AS old, SUM(金额 = '150') AS new "
+           "FROM weizhang WHERE 违章名称 LIKE '测试违章%' GROUP BY 违章名称) WHERE NOT ((n = 2 AND old = 2) OR "
+           "(n = 3 AND old = 2 AND new = 1))");
     if (command == "catalogue") {
         QFile base(root + "/data/crash-base.txt");
         if (!base.open(QIODevice::ReadOnly))

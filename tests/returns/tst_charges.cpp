@@ -42,6 +42,10 @@ private slots:
     void finalAccount();
     void reportFigures_data();
     void reportFigures();
+    void overflow_data();
+    void overflow();
+    void arithmetic_data();
+    void arithmetic();
 };
 
 void TestCharges::wholeNumbers_data()
@@ -251,6 +255,112 @@ void TestCharges::reportFigures()
     const QDateTime returned = kStart.addSecs(minutes * 60 + 40);
     QCOMPARE(BilledUnits(renewal, t, returned), units);
     QCOMPARE(ActualDuration(unit, kStart, returned), duration);
+}
+
+// Terms and readings at the ends of the 18-digit range: a figure that cannot
+// be represented is named with its computation, never wrapped.
+void TestCharges::overflow_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QList<qint64>>("t"); // length, price, allowed, overtime price, prepaid, start odometer
+    QTest::addColumn<QString>("excessPrice");
+    QTest::addColumn<qint64>("returnOdometer");
+    QTest::addColumn<qint64>("afterStart");
+    QTest::addColumn<QString>("figure");      // empty: every figure represented
+    QTest::addColumn<QString>("computation");
+    QTest::addColumn<qint64>("rentDue");
+
+    const qint64 top = kLargest;
+    const int normal = int(Method::Normal), excess = int(Method::ExcessDistance), overtime = int(Method::Overtime),
+              renewal = int(Method::Renewal);
+    const QString day = QStringLiteral("天"), hour = QStringLiteral("时");
+    const qint64 twoDays = 2 * 86400;
+    // The rent of 3875820019684211736 that a wrapped product once stored.
+    QTest::newRow("18-digit price x 2 days") << normal << day << QList<qint64>{2, top, 0, 0, 0, 0} << "0" << qint64(1)
+        << twoDays << "规定结算" << "999999999999999999×2" << qint64(0);
+    QTest::newRow("largest rent that fits") << normal << day << QList<qint64>{1, top, 0, 0, 0, 0} << "0" << qint64(1)
+        << twoDays << "" << "" << top;
+    QTest::newRow("18-digit allowance x length") << normal << day << QList<qint64>{3, 1, top, 0, 0, 0} << "0"
+        << qint64(1) << twoDays << "超限公里" << "999999999999999999×3" << qint64(0);
+    QTest::newRow("start odometer at the bottom of the range") << excess << day
+        << QList<qint64>{1, 1, 0, 0, 0, -top} << "1" << qint64(999999999999) << twoDays << "超限公里"
+        << "999999999999-(-999999999999999999)" << qint64(0);
+    QTest::newRow("excess fee beyond 18 digits") << excess << day << QList<qint64>{1, 1, 0, 0, 0, 0} << "2"
+        << qint64(600000000000000000) << twoDays << "超程费用" << "2×600000000000000000" << qint64(0);
+    QTest::newRow("overtime price x hours") << overtime << day << QList<qint64>{2, 1, 1000, top, 0, 0} << "1"
+        << qint64(1) << twoDays + 2 * 3600 << "超时费用" << "999999999999999999×2" << qint64(0);
+    QTest::newRow("rent plus excess fee") << excess << day << QList<qint64>{1, top, 0, 0, 0, 0} << "1" << qint64(1)
+        << twoDays << "应收租金" << "999999999999999999+1" << qint64(0);
+    QTest::newRow("renewal rebilled over 18 digits") << renewal << hour
+        << QList<qint64>{1, 500000000000000000, 0, 0, 0, 0} << "0" << qint64(1) << qint64(3 * 3600) << "规定结算"
+        << "500000000000000000×3" << qint64(0);
+    QTest::newRow("amount to add against a negative prepaid rent") << normal << day
+        << QList<qint64>{1, top, 0, 0, -1, 0} << "0" << qint64(1) << twoDays << "应补金额"
+        << "999999999999999999-(-1)" << qint64(0);
+}
+
+void TestCharges::overflow()
+{
+    QFETCH(int, method);
+    QFETCH(QString, unit);
+    QFETCH(QList<qint64>, t);
+    QFETCH(QString, excessPrice);
+    QFETCH(qint64, returnOdometer);
+    QFETCH(qint64, afterStart);
+    QFETCH(QString, figure);
+    QFETCH(QString, computation);
+    QFETCH(qint64, rentDue);
+    Terms rental = terms(unit, t[0], t[1], t[2], excessPrice, t[3], t[4]);
+    rental.startOdometer = t[5];
+    const Settlement s = Settle(Method(method), rental, returnOdometer, kStart.addSecs(afterStart), 0, 0);
+    if (figure.isEmpty()) {
+        QVERIFY(!s.overflow);
+        QCOMPARE(s.account.rentDue, rentDue);
+        return;
+    }
+    QVERIFY(s.overflow);
+    QCOMPARE(s.overflow->figure, figure);
+    QCOMPARE(s.overflow->computation, computation);
+}
+
+void TestCharges::arithmetic_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<qint64>("a");
+    QTest::addColumn<qint64>("b");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<qint64>("result");
+    const qint64 top = kLargest;
+    QTest::newRow("product at the top") << "*" << top << qint64(1) << true << top;
+    QTest::newRow("product past the top") << "*" << qint64(500000000000000000) << qint64(2) << false << qint64(0);
+    QTest::newRow("product that wraps 64 bits") << "*" << top << top << false << qint64(0);
+    QTest::newRow("negative product at the bottom") << "*" << -top << qint64(1) << true << -top;
+    QTest::newRow("sum at the top") << "+" << top - 1 << qint64(1) << true << top;
+    QTest::newRow("sum past the top") << "+" << top << qint64(1) << false << qint64(0);
+    QTest::newRow("difference past the bottom") << "-" << -top << qint64(1) << false << qint64(0);
+    QTest::newRow("difference of the ends") << "-" << top << -top << false << qint64(0);
+    QTest::newRow("difference within") << "-" << top << top << true << qint64(0);
+}
+
+void TestCharges::arithmetic()
+{
+    QFETCH(QString, op);
+    QFETCH(qint64, a);
+    QFETCH(qint64, b);
+    QFETCH(bool, fits);
+    QFETCH(qint64, result);
+    std::optional<Overflow> overflow;
+    const std::optional<qint64> got = op == "*"   ? Product(a, b, QStringLiteral("x"), &overflow)
+                                      : op == "+" ? Sum(a, b, QStringLiteral("x"), &overflow)
+                                                  : Difference(a, b, QStringLiteral("x"), &overflow);
+    QCOMPARE(got.has_value(), fits);
+    QCOMPARE(overflow.has_value(), !fits);
+    if (fits)
+        QCOMPARE(*got, result);
+    // A stored figure of at most 18 digits is read again as it was written.
+    if (fits)
+        QCOMPARE(wholeNumber(QString::number(*got)), got);
 }
 
 QTEST_GUILESS_MAIN(TestCharges)

@@ -9,10 +9,12 @@
 #include "returndesk.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -77,6 +79,17 @@ private slots:
     void reportFromToolbar();
     void screens_data();
     void screens();
+    void filteredFieldsKeepTheirRule_data();
+    void filteredFieldsKeepTheirRule();
+    void returnEmptiesHeaderAndStatusPane();
+    void returnStateHasNoDesignText();
+    void duplicateCatalogueRowsStay();
+    void unrepresentableFigureWritesNothing_data();
+    void unrepresentableFigureWritesNothing();
+    void unreadableStartOdometer_data();
+    void unreadableStartOdometer();
+    void messageIcons();
+    void fieldsWithoutInputAreReadOnly();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -941,6 +954,284 @@ void TestReturnDesk::screens()
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
     if (const QString shot = qEnvironmentVariable("RETURNS_SHOT"); !shot.isEmpty())
         f->window->grab().save(shot + QStringLiteral("_%1.png").arg(size.width()));
+}
+
+// ---- filtered fields, reset, catalogue, figures, start odometer, icons ---------------------------
+
+void TestReturnDesk::filteredFieldsKeepTheirRule_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("odometer, paste") << "Edit51" << "paste" << "1a2 3\t4" << "1234";
+    QTest::newRow("odometer, Shift+Insert") << "Edit51" << "shift-insert" << "-98,7" << "987";
+    QTest::newRow("odometer, drop") << "Edit51" << "drop" << "１２x34" << "34";
+    QTest::newRow("odometer, control characters") << "Edit51" << "paste" << QString("5\x01\x1b" "6\r\n") << "56";
+    QTest::newRow("odometer, 12 digits at most") << "Edit51" << "paste" << "1234567890123456" << "123456789012";
+    QTest::newRow("violation amount, paste") << "Edit169" << "paste" << "2e5" << "25";
+    QTest::newRow("damage amount, drop") << "Edit170" << "drop" << "3.5元" << "35";
+    QTest::newRow("discount, Shift+Insert") << "Edit155" << "shift-insert" << "1234567890" << "123456789";
+}
+
+void TestReturnDesk::filteredFieldsKeepTheirRule()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, way);
+    QFETCH(QString, entered);
+    QFETCH(QString, kept);
+    Rental r;
+    addRental(r);
+    open();
+    pick(r.plate);
+    QLineEdit* edit = e(qPrintable(field));
+    edit->setReadOnly(false);
+    edit->setEnabled(true);
+    edit->parentWidget()->setEnabled(true);
+    edit->clear();
+    edit->setFocus();
+    if (way == "drop") {
+        // Dragged in from another program, as the window delivers it.
+        QMimeData data;
+        data.setText(entered);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDragMoveEvent move(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &move);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+    } else {
+        QApplication::clipboard()->setText(entered);
+        if (way == "paste")
+            edit->paste();
+        else
+            QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    }
+    QCOMPARE(edit->text(), kept);
+}
+
+void TestReturnDesk::returnEmptiesHeaderAndStatusPane()
+{
+    Rental r;
+    r.licence = r.permit = QStringLiteral("否");
+    addRental(r);
+    open();
+    confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));
+    radio(4)->setChecked(true);
+    emit desk->headerRequested(QStringLiteral("请致电13900001111通知李四还车"));
+    emit desk->statusTextRequested(3, QStringLiteral("12"));
+    QCOMPARE(w<QComboBox>("ComboBox1")->currentText(), QStringLiteral("请致电13900001111通知李四还车"));
+    f->dialogs.answers << true << false; // consent, no report
+    desk->Button26Click();
+    QCOMPARE(rowText("cheliangxinxi", "状态", "1"), QStringLiteral("WAITTING"));
+    QVERIFY(w<QComboBox>("ComboBox1")->currentText().isEmpty());
+    QVERIFY(w<QLabel>("StatusPane3")->text().isEmpty());
+}
+
+void TestReturnDesk::returnStateHasNoDesignText()
+{
+    Rental r;
+    addRental(r);
+    open();
+    pick(r.plate);
+    QLineEdit* state = e("Edit148");
+    QVERIFY(state->text().isEmpty());
+    QVERIFY(state->placeholderText().isEmpty());
+}
+
+void TestReturnDesk::duplicateCatalogueRowsStay()
+{
+    Rental r;
+    addRental(r);
+    exec("INSERT INTO weizhang (类型, 违章名称, 金额) VALUES ('0', '逆行', '100'), ('1', '逆行', '120')");
+    open();
+    confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));
+    box("CheckBox25")->setChecked(true);
+    w<QComboBox>("ComboBox31")->setEditText("逆行");
+    e("Edit169")->setText("150");
+    f->dialogs.calls.clear();
+    desk->N44Click();
+    QCOMPARE(f->dialogs.texts(), QStringList{" 添加成功，请选择使用！    "});
+    QCOMPARE(value("SELECT group_concat(类型||':'||金额, ' ') FROM (SELECT * FROM weizhang WHERE 违章名称 = '逆行' "
+                   "ORDER BY rowid)"),
+             QStringLiteral("0:100 1:120 0:150"));
+}
+
+void TestReturnDesk::unrepresentableFigureWritesNothing_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("prepaid");
+    QTest::addColumn<QString>("startOdometer");
+    QTest::addColumn<QString>("catalogue"); // amount of a violation picked twice; empty: none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("18-digit price x 2 days") << "999999999999999999" << "500" << "10000" << ""
+        << "“规定结算”的值“999999999999999999×2”不是整数，无法计算，请核对！   ";
+    QTest::newRow("start odometer at the bottom of the range") << "200" << "500" << "-999999999999999999" << ""
+        << "“超限公里”的值“10500-(-999999999999999999)”不是整数，无法计算，请核对！   ";
+    QTest::newRow("amount to add against a negative prepaid rent") << "499999999999999999" << "-999999999999999999"
+        << "10000" << "" << "“应补金额”的值“999999999999999998-(-999999999999999999)”不是整数，无法计算，请核对！   ";
+    QTest::newRow("violation total") << "200" << "500" << "10000" << "999999999999999999"
+        << "“应收违章”的值“999999999999999999+999999999999999999”不是整数，无法计算，请核对！   ";
+}
+
+void TestReturnDesk::unrepresentableFigureWritesNothing()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, prepaid);
+    QFETCH(QString, startOdometer);
+    QFETCH(QString, catalogue);
+    QFETCH(QString, message);
+    Rental r;
+    r.price = price;
+    r.prepaid = prepaid;
+    r.startOdometer = startOdometer;
+    r.licence = r.permit = QStringLiteral("否");
+    addRental(r);
+    if (!catalogue.isEmpty())
+        exec("INSERT INTO weizhang (类型, 违章名称, 金额) VALUES ('0', '巨额罚款', ?)", {catalogue});
+    open();
+    confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));
+    if (!catalogue.isEmpty()) {
+        box("CheckBox25")->setChecked(true);
+        pickItem(0, "巨额罚款");
+        f->dialogs.calls.clear();
+        pickItem(0, "巨额罚款");
+        QCOMPARE(e("Edit171")->text(), catalogue);
+    } else if (box("CheckBox23")->isChecked()) {
+        f->dialogs.calls.clear();
+        radio(4)->setChecked(true);
+        QCOMPARE(desk->method(), -1);
+    }
+    QCOMPARE(f->dialogs.texts().last(), message);
+    QCOMPARE(f->dialogs.calls.last().icon, Dialogs::Icon::Warning);
+    // No wrapped figure is shown and nothing can be written.
+    for (const char* name : {"Edit10", "Edit23", "Edit31", "Edit38"})
+        QVERIFY2(e(name)->text() == QStringLiteral("0"), name);
+    f->dialogs.answers << true << false;
+    desk->Button26Click();
+    QCOMPARE(rowText("cheliangxinxi", "状态", "1"), QStringLiteral("RUNNING"));
+    QCOMPARE(rowText("zuchejilu", "归还时间 应收租金", "1"), QStringLiteral("NULL|NULL"));
+}
+
+void TestReturnDesk::unreadableStartOdometer_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QVariant>("typed"); // invalid: the input is cancelled
+    QTest::addColumn<QString>("message"); // empty: the return goes through
+    QTest::newRow("typed start reading") << "abc" << QVariant("10000") << "";
+    QTest::newRow("empty stored reading, typed") << "" << QVariant("9800") << "";
+    QTest::newRow("cancelled") << "abc" << QVariant()
+                               << "租车记录的“开始码表数”（abc）不是整数，无法计算，请核对！   ";
+    QTest::newRow("typed text is no whole number") << "abc" << QVariant("10k")
+                                                   << "输入的开始码表数（10k）不是整数，无法计算，请核对！   ";
+    QTest::newRow("typed reading above the return reading") << "abc" << QVariant("20000")
+                                                            << "码表数字有误，请仔细核对！   ";
+}
+
+void TestReturnDesk::unreadableStartOdometer()
+{
+    QFETCH(QString, stored);
+    QFETCH(QVariant, typed);
+    QFETCH(QString, message);
+    Rental r;
+    r.startOdometer = stored;
+    r.licence = r.permit = QStringLiteral("否");
+    addRental(r);
+    open();
+    pick(r.plate);
+    f->dialogs.calls.clear();
+    if (typed.isValid())
+        f->dialogs.inputs << typed.toString();
+    e("Edit51")->setText("10500");
+    f->clock.moment = QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0));
+    box("CheckBox23")->setChecked(true);
+    QCOMPARE(f->dialogs.texts("input").size(), 1);
+    QVERIFY(f->dialogs.texts("input").first().contains(QStringLiteral("【租】202403020001")));
+    if (!message.isEmpty()) {
+        QCOMPARE(f->dialogs.texts(), QStringList{message});
+        QVERIFY(!box("CheckBox23")->isChecked());
+        QCOMPARE(rowText("zuchejilu", "IFNULL(开始码表数,'') 归还时间", "1"), stored + QStringLiteral("|NULL"));
+        return;
+    }
+    QVERIFY(box("CheckBox23")->isChecked());
+    QCOMPARE(e("Edit42")->text(), typed.toString());
+    radio(4)->setChecked(true);
+    f->dialogs.answers << true << false; // consent, no report
+    desk->Button26Click();
+    QCOMPARE(rowText("cheliangxinxi", "状态 最终码表数字", "1"), QStringLiteral("WAITTING|10500"));
+    QCOMPARE(rowText("zuchejilu", "开始码表数 结束码表数 归还时间", "1"),
+             typed.toString() + QStringLiteral("|10500|2024-03-04 09:00:00"));
+}
+
+void TestReturnDesk::messageIcons()
+{
+    Rental r;
+    r.policy = QStringLiteral("否");
+    addRental(r);
+    open();
+    f->dialogs.calls.clear();
+    desk->Button26Click(); // a refusal
+    pick(r.plate);
+    e("Edit51")->setText("10500");
+    e("Edit51")->setFocus();
+    QTest::keyClick(e("Edit51"), Qt::Key_Return);
+    f->clock.moment = QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0));
+    box("CheckBox23")->setChecked(true);
+    box("CheckBox25")->setChecked(true);
+    w<QComboBox>("ComboBox31")->setEditText("逆行");
+    e("Edit169")->setText("150");
+    desk->N44Click();
+    radio(1)->setChecked(true); // no excess: refused, normal chosen
+    box("CheckBox9")->setChecked(true);
+    box("CheckBox11")->setChecked(true);
+    f->dialogs.answers << true << false; // consent, no report
+    desk->Button26Click();
+    const QHash<QString, Dialogs::Icon> expected = {
+        {"请确定车辆，并以车牌号作为还车的主要依据！  ", Dialogs::Icon::Warning},
+        {"请录入码表数！   ", Dialogs::Icon::Warning},
+        {"请确认数字准确并认可！", Dialogs::Icon::Warning},
+        {" 添加成功，请选择使用！    ", Dialogs::Icon::Information},
+        {" 呵呵，没有超程，请采用其他结算方式！    ", Dialogs::Icon::Warning},
+        {"请收回行驶证！    ", Dialogs::Icon::Warning},
+        {"请收回运营证！    ", Dialogs::Icon::Warning},
+        {"此次租车业务完成！租借合同终止，欢迎再来！  ", Dialogs::Icon::Information},
+        {"结算数据双方都同意吗？确定终止租赁关系并还车吗？   ", Dialogs::Icon::Question},
+        {"打印分析报告吗？（请确定打印机安装正确并有A4纸张！）    ", Dialogs::Icon::Question}};
+    QStringList seen;
+    for (const FakeDialogs::Call& c : f->dialogs.calls) {
+        if (c.kind != "message" && c.kind != "question")
+            continue;
+        QVERIFY2(expected.contains(c.text), qPrintable(c.text));
+        QVERIFY2(c.icon == expected.value(c.text), qPrintable(c.text));
+        seen << c.text;
+    }
+    QCOMPARE(seen.size(), expected.size());
+}
+
+void TestReturnDesk::fieldsWithoutInputAreReadOnly()
+{
+    Rental r;
+    addRental(r);
+    open();
+    pick(r.plate);
+    const QStringList inputs = {"Edit51", "Edit155", "Edit169", "Edit170"};
+    int displays = 0;
+    for (QLineEdit* edit : desk->findChildren<QLineEdit*>()) {
+        if (inputs.contains(edit->objectName()) || qobject_cast<QComboBox*>(edit->parentWidget()))
+            continue;
+        QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
+        ++displays;
+    }
+    QCOMPARE(displays, 34);
+    for (const char* name : {"Memo7", "Memo11"})
+        QVERIFY2(w<QPlainTextEdit>(name)->isReadOnly(), name);
+    // The documents that went with the vehicle are shown, not changed.
+    for (const char* name : {"CheckBox7", "CheckBox8", "CheckBox10"}) {
+        QVERIFY2(!box(name)->isEnabled(), name);
+        const bool was = box(name)->isChecked();
+        QTest::mouseClick(box(name), Qt::LeftButton);
+        QCOMPARE(box(name)->isChecked(), was);
+    }
 }
 
 QTEST_MAIN(TestReturnDesk)
