@@ -7,6 +7,7 @@
 #include "photoslot.h"
 #include "query.h"
 #include "rentalcontract.h"
+#include "textrule.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -197,8 +198,14 @@ QLineEdit* RentalDesk::edit(const char* name, Keys keys, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     // Filtered fields take keys only, never composed input.
-    if (keys != Keys::Free)
+    if (keys != Keys::Free) {
         e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        // Every edit, not only a key press (paste, drop), keeps only the
+        // characters the field accepts.
+        textrule::Rule rule;
+        rule.accepts = keys == Keys::Digits ? textrule::asciiDigit : textrule::asciiLetterOrDigit;
+        textrule::enforce(e, rule, [this] { c_.dialogs->beep(); });
+    }
     keys_.insert(e, keys);
     e->installEventFilter(this);
     return e;
@@ -645,6 +652,8 @@ void RentalDesk::ResetVehicleSection()
     priceUnit_->setText(QStringLiteral("元/天"));
     for (QLineEdit* e : { pickUp_, dueBack_, licence_, permit_, policy_, mileage_, fuel_, ownerName_, ownerPhone_ })
         e->clear();
+    // Without a shown vehicle there is no mileage to enter.
+    mileage_->setReadOnly(true);
     remarks_->clear();
     restrictions_->clear();
     for (QCheckBox* b : { licenceWith_, permitWith_, policyWith_, mileageTold_, fuelTold_, dayBox_, hourBox_ })
@@ -715,6 +724,7 @@ void RentalDesk::ShowCurrentVehicle()
     permit_->setText(q.text(QStringLiteral("运营证号")));
     policy_->setText(q.text(QStringLiteral("保单证号")));
     mileage_->setText(q.text(QStringLiteral("最终码表数字")));
+    mileage_->setReadOnly(false);
     fuel_->setText(q.text(QStringLiteral("燃油类型")));
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));
     ownerPhone_->setText(
@@ -794,15 +804,11 @@ void RentalDesk::Image4Click()
 
 bool RentalDesk::mileageCheck()
 {
-    const QString stored = owner_.mileage;
-    if (mileage_->text().isEmpty()) {
-        warn(QStringLiteral("该车当前码表数不能小于") + stored + QStringLiteral("KM，并不能为空，请检查！     "));
-    } else if (mileage_->text().toLongLong() < stored.toLongLong()) {
-        warn(QStringLiteral("该车当前码表数不能小于") + stored + QStringLiteral("KM，请检查！     "));
-    } else {
+    const QString refusal = rental::mileageRefusal(owner_.mileage, mileage_->text());
+    if (refusal.isEmpty())
         return true;
-    }
-    mileage_->setText(stored);
+    warn(refusal);
+    mileage_->setText(owner_.mileage);
     mileage_->setFocus();
     return false;
 }
@@ -872,8 +878,9 @@ void RentalDesk::ComboBox34Select()
     recall_->hide();
     const QString picked = recall_->currentText();
     ResetRenterSection();
-    if (!picked.isEmpty())
-        LoadRenterById(picked);
+    if (picked.isEmpty())
+        return; // an empty entry: nothing recalled, the focus stays
+    LoadRenterById(picked);
     focusUnitBox();
 }
 
@@ -925,8 +932,10 @@ store::Status RentalDesk::SaveRenter()
             return s;
     } else {
         q.close();
-        // The proposed number, moved on when it was taken since.
-        QString number = renterNumber_;
+        // A new renter's number is proposed afresh from today's date here,
+        // inside the write's transaction: the hidden field may hold a
+        // recalled renter's number or yesterday's proposal.
+        QString number;
         s = store::claimRecordNumber(*c_.db, store::RecordKind::Renter, c_.clock->now().date(), &number);
         if (!s)
             return s;
@@ -1022,7 +1031,9 @@ void RentalDesk::documentToggled(QCheckBox* box, const QString& flag, QLineEdit*
 
 bool RentalDesk::filterKey(Keys keys, QKeyEvent* event)
 {
-    if (!typesCharacter(event))
+    // Shortcuts (Ctrl+V and the like) are the field's own; what they put
+    // into the field obeys the whole-text rule.
+    if (!typesCharacter(event) || event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return false;
     const QChar ch = event->text().at(0);
     bool ok = true;
@@ -1144,7 +1155,20 @@ bool RentalDesk::eventFilter(QObject* watched, QEvent* event)
             Edit11Exit();
         break;
     }
+    case QEvent::FocusIn:
+        // A field holding a proposal entered by the mouse selects it, as Tab
+        // does, so typing replaces it rather than inserting into it.
+        if ((watched == licenceNo_ || watched == mileage_)
+            && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            selectOnRelease_ = static_cast<QLineEdit*>(watched);
+        break;
     case QEvent::MouseButtonRelease:
+        if (watched == selectOnRelease_) {
+            selectOnRelease_ = nullptr;
+            auto* field = static_cast<QLineEdit*>(watched);
+            if (!field->hasSelectedText()) // a drag chose a part: keep it
+                field->selectAll();
+        }
         if (watched == idLabel_)
             Label47Click();
         else if (watched == licenceNoLabel_)
@@ -1168,6 +1192,12 @@ void RentalDesk::ConfirmRental()
         plate_->setFocus();
         return;
     }
+    // A stored mileage that is not a whole number would be copied into the
+    // rental and refused by the return for ever.
+    if (!owner_.mileage.isEmpty() && !rental::wholeNumber(owner_.mileage))
+        return warn(QStringLiteral("车辆%1登记的“码表数”（%2）不是整数，不能出租，请先在存车登记中改正！   ")
+                        .arg(plate_->currentText(), owner_.mileage),
+            plate_);
     // 2-3. The mileage.
     {
         const QScopedValueRollback<bool> busy(checkingMileage_, true);
@@ -1215,6 +1245,12 @@ void RentalDesk::ConfirmRental()
         return warn(periodMessage, period_);
     if (prepaid_->currentText().isEmpty())
         return warn(QStringLiteral("租车协议中\"预收租金\"有误，请仔细审核！   "), prepaid_);
+    const std::optional<qint64> allowed
+        = rental::checkedTotalAllowance(allowance_->currentText(), period_->currentText());
+    if (!allowed)
+        return warn(rental::notANumber(QStringLiteral("规定里程"),
+                        allowance_->currentText() + QStringLiteral("×") + period_->currentText()),
+            allowance_);
 
     // Reminders.
     if (!licenceWith_->isChecked())
@@ -1244,7 +1280,7 @@ void RentalDesk::ConfirmRental()
     warn(QStringLiteral("请提醒租车人:租用车辆计费标准:") + price_->currentText() + priceUnit_->text()
         + QStringLiteral("。      "));
     warn(QStringLiteral("请提醒租车人:租用车辆规定里程:")
-        + QString::number(rental::totalAllowance(allowance_->currentText(), period_->currentText()))
+        + QString::number(*allowed)
         + QStringLiteral("公里,超程按协议另外收费！   "));
     warn(QStringLiteral("请提醒租车人:租用车辆超程计费标准:") + excess_->currentText() + QStringLiteral("元/KM")
         + QStringLiteral("。      "));
@@ -1294,7 +1330,7 @@ void RentalDesk::ConfirmRental()
     }
 
     Button24Click();
-    warn(QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  "));
+    c_.dialogs->message(kTitle, QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  "), Dialogs::Icon::Information);
     LoadSearchLists();
     ResetVehicleSection();
     ResetRenterSection();

@@ -184,4 +184,5 @@ private:
     QString graceHours_;
     int photoIndex_ = 0;
     bool checkingMileage_ = false;
+    QLineEdit* selectOnRelease_ = nullptr;
 };

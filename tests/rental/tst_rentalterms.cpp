@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using rental::Unit;
 
 class TestRentalTerms : public QObject
@@ -15,6 +17,11 @@ private slots:
     void dueBack_data();
     void dueBack();
     void captionsAndFixedLists();
+    void wholeNumber_data();
+    void wholeNumber();
+    void checkedTotalAllowance_data();
+    void checkedTotalAllowance();
+    void eighteenDigitTermsCompareExactly();
 };
 
 void TestRentalTerms::derivedLists_data()
@@ -176,6 +183,71 @@ void TestRentalTerms::captionsAndFixedLists()
     QCOMPARE(rental::prepaidList().first(), QStringLiteral("5000"));
     QCOMPARE(rental::prepaidList().last(), QStringLiteral("0"));
     QCOMPARE(rental::totalAllowance("200", "3"), 600);
+}
+
+void TestRentalTerms::wholeNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("digits") << "23456" << true << qint64(23456);
+    QTest::newRow("blanks and sign") << " -12 " << true << qint64(-12);
+    QTest::newRow("top of 64 bits") << "9223372036854775807" << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("bottom of 64 bits") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
+    QTest::newRow("one past the top") << "9223372036854775808" << false << qint64(0);
+    QTest::newRow("twenty digits") << "99999999999999999999" << false << qint64(0);
+    QTest::newRow("letters") << "abc" << false << qint64(0);
+    QTest::newRow("decimals") << "1.5" << false << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("sign alone") << "-" << false << qint64(0);
+    QTest::newRow("full-width digits") << "１２" << false << qint64(0);
+}
+
+void TestRentalTerms::wholeNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QFETCH(qint64, value);
+    const std::optional<qint64> n = rental::wholeNumber(text);
+    QCOMPARE(n.has_value(), whole);
+    if (whole)
+        QCOMPARE(*n, value);
+}
+
+void TestRentalTerms::checkedTotalAllowance_data()
+{
+    QTest::addColumn<QString>("allowance");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("200 x 3") << "200" << "3" << true << qint64(600);
+    QTest::newRow("18 digits x 9") << "999999999999999999" << "9" << true << qint64(8999999999999999991);
+    QTest::newRow("18 digits x 10 wraps") << "999999999999999999" << "10" << false << qint64(0);
+    QTest::newRow("2^62 x 30") << "4611686018427387904" << "30" << false << qint64(0);
+    QTest::newRow("not a number") << "2OO" << "3" << false << qint64(0);
+}
+
+void TestRentalTerms::checkedTotalAllowance()
+{
+    QFETCH(QString, allowance);
+    QFETCH(QString, period);
+    QFETCH(bool, fits);
+    QFETCH(qint64, total);
+    const std::optional<qint64> n = rental::checkedTotalAllowance(allowance, period);
+    QCOMPARE(n.has_value(), fits);
+    if (fits)
+        QCOMPARE(*n, total);
+}
+
+// Owner terms of 18 digits differ in their last digit: a double cannot tell
+// them apart, the lists must.
+void TestRentalTerms::eighteenDigitTermsCompareExactly()
+{
+    const QStringList list = { "100000000000000001", "100000000000000002", "100000000000000003" };
+    QCOMPARE(rental::atLeastHighestFirst(list, "100000000000000002"),
+        (QStringList { "100000000000000003", "100000000000000002" }));
+    QCOMPARE(rental::atMostInOrder(list, "100000000000000002"),
+        (QStringList { "100000000000000001", "100000000000000002" }));
 }
 
 QTEST_GUILESS_MAIN(TestRentalTerms)
