@@ -1,4 +1,5 @@
 #include "ownerterms.h"
+#include "rentalconfirmation.h"
 #include "rentalterms.h"
 
 #include <QTest>
@@ -22,6 +23,9 @@ private slots:
     void checkedTotalAllowance_data();
     void checkedTotalAllowance();
     void eighteenDigitTermsCompareExactly();
+    void mileageRefusal_data();
+    void mileageRefusal();
+    void confirmationChecksInOrder();
 };
 
 void TestRentalTerms::derivedLists_data()
@@ -248,6 +252,75 @@ void TestRentalTerms::eighteenDigitTermsCompareExactly()
         (QStringList { "100000000000000003", "100000000000000002" }));
     QCOMPARE(rental::atMostInOrder(list, "100000000000000002"),
         (QStringList { "100000000000000001", "100000000000000002" }));
+}
+
+void TestRentalTerms::mileageRefusal_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("more") << "23456" << "23500" << "";
+    QTest::newRow("equal") << "23456" << "23456" << "";
+    QTest::newRow("less") << "23456" << "23455" << "该车当前码表数不能小于23456KM，请检查！     ";
+    QTest::newRow("empty") << "23456" << "" << "该车当前码表数不能小于23456KM，并不能为空，请检查！     ";
+    QTest::newRow("beyond 64 bits") << "23456" << "99999999999999999999"
+                                    << "“码表数”的值“99999999999999999999”不是整数，无法计算，请核对！   ";
+    QTest::newRow("nothing stored") << "" << "0" << "";
+    QTest::newRow("stored not whole: the confirmation refuses") << "abc" << "1" << "";
+}
+
+void TestRentalTerms::mileageRefusal()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QCOMPARE(rental::mileageRefusal(stored, typed), refusal);
+}
+
+// The checks of the confirmation read the desk's values only: the first
+// that fails is the one the operator is told about.
+void TestRentalTerms::confirmationChecksInOrder()
+{
+    RentalEntry e;
+    e.plate = QStringLiteral("苏CA10001");
+    e.licence = QStringLiteral("XS-001");
+    e.owner.mileage = QStringLiteral("23456");
+    e.mileage = QStringLiteral("23456");
+    e.name = QStringLiteral("李四");
+    e.sex = QStringLiteral("男");
+    e.idCard = QStringLiteral("320811198001010011");
+    e.licenceNo = e.idCard;
+    e.address = QStringLiteral("淮安市人民路8号");
+    e.mobile = QStringLiteral("13912345678");
+    e.byDay = true;
+    e.price = QStringLiteral("300");
+    e.allowance = QStringLiteral("200");
+    e.excess = QStringLiteral("0.5");
+    e.overtime = QStringLiteral("30");
+    e.period = QStringLiteral("3");
+    e.prepaid = QStringLiteral("0");
+    e.pickUp = QStringLiteral("2024-03-05 09:30:00");
+    e.dueBack = QStringLiteral("2024-03-08 09:30:00");
+    const auto firstFailure = [](const RentalEntry& entry) {
+        for (const RentalConfirmation::Check& c : RentalConfirmation::checks(entry))
+            if (c.failed)
+                return c.focus + QLatin1Char('|') + c.message;
+        return QString();
+    };
+    QCOMPARE(firstFailure(e), QString());
+    RentalEntry bad = e;
+    bad.mobile.clear();
+    bad.name.clear();
+    QCOMPARE(firstFailure(bad), QStringLiteral("Edit30|租车人姓名不能为空，请正确填写！  "));
+    bad = e;
+    bad.owner.mileage = QStringLiteral("abc");
+    bad.mileage = QStringLiteral("1");
+    QCOMPARE(firstFailure(bad),
+        QStringLiteral("ComboBox9|车辆苏CA10001登记的“码表数”（abc）不是整数，不能出租，请先在存车登记中改正！   "));
+    bad = e;
+    bad.byDay = false;
+    bad.dayEnabled = false;
+    QCOMPARE(firstFailure(bad), QStringLiteral("CheckBox27|租车协议中租车方式没有选择，请仔细审核！   "));
 }
 
 QTEST_GUILESS_MAIN(TestRentalTerms)
