@@ -1,22 +1,35 @@
 // The rental desk ("租车登记"): available-vehicle search, renter registry,
 // rental terms and the confirmed rental with its printed contract.
+//
+// Where each part lives:
+//   rentaldesk      the desk: builds the window from its groups, wires them,
+//                   keeps the hidden fields, runs the routines of the desk
+//   vehiclesearch   "空车检索", the six search lists and the search
+//   vehiclegroups   "车辆信息", "车辆照片" and the two memos
+//   rentergroup     "租车人信息" with the recall list; the thumbnail strip
+//   termsgroup      "租车协议": unit, derived lists, period, due-back time
+//   rentalkeys      the keyboard path: characters each field takes, Enter
+//                   from field to field, mouse-only lists, proposals
+//   rentalconfirmation  the checks (one table), reminders, the transaction
+//                   and the contract page; works without the window
+//   rentalterms     rules without widgets: lists, numbers, due-back moment
+//   rentalwidgets   small builders the groups share
 #pragma once
 
 #include "deskpanel.h"
+#include "rentalconfirmation.h"
 #include "rentalterms.h"
 
-#include <QHash>
-#include <QList>
-
 class PhotoSlot;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+class RentalKeys;
+class RenterGroup;
+class RenterThumbnails;
+class TermsGroup;
+class VehicleInfoGroup;
+class VehicleNotes;
+class VehiclePhotos;
+class VehicleSearch;
 class QPushButton;
-class QToolButton;
 namespace pages
 {
 struct RentalContract;
@@ -32,6 +45,7 @@ class RentalDesk : public DeskPanel
     Q_OBJECT
 public:
     explicit RentalDesk(const DeskContext& context, QWidget* parent = nullptr);
+    ~RentalDesk() override;
 
     void prepare() override;
     void confirm() override { Button25Click(); }
@@ -43,13 +57,15 @@ public:
     QString contractNumber() const { return contractNumber_; } // Edit1
     QString renterNumber() const { return renterNumber_; } // Edit100
     QString renterMarker() const { return renterMarker_; } // Edit95
-    int photoIndex() const { return photoIndex_; } // Edit182
+    int photoIndex() const; // Edit182
     QString graceDays() const { return graceDays_; } // Edit113
     QString graceHours() const { return graceHours_; } // Edit114
     const rental::OwnerTermsCopy& ownerTerms() const { return owner_; }
     // The search result.
     store::Query* searchResult() const { return search_; }
 
+    // The desk's values as the confirmation reads them.
+    RentalEntry entry() const;
     // The blanks of the rental contract from the fields as shown.
     pages::RentalContract contract() const;
 
@@ -79,109 +95,34 @@ public slots:
     void ComboBox14Select();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Keys { Digits, IdCard, Free };
-    QLineEdit* edit(const char* name, Keys keys, QWidget* parent);
-    QComboBox* picker(const char* name, QWidget* parent);
-    QWidget* buildSearchGroup();
-    QWidget* buildVehicleGroup();
-    QWidget* buildPhotoGroup();
-    QWidget* buildRenterGroup();
-    QWidget* buildTermsGroup();
-    QWidget* buildThumbnails();
     void warn(const QString& text, QWidget* focus = nullptr);
-    bool filterKey(Keys keys, class QKeyEvent* event);
-    void focusNext(QObject* from);
-    void focusUnitBox();
     void browse(int step);
-    void alignUnitBoxes();
-    void clearTerms();
-    void unitToggled(QCheckBox* box, bool on);
-    void documentToggled(QCheckBox* box, const QString& flag, QLineEdit* number, const QString& message);
-    bool mileageCheck();
-    rental::Unit unit() const;
-    store::Status writeRental();
     void showPersonPlaceholder(PhotoSlot* slot);
+    void applyRefusal(const RentalConfirmation::Result& result);
+    bool vehicleShown() const;
 
     DeskContext c_;
     store::Query* search_ = nullptr;
-
-    // "空车检索"
-    QComboBox* plate_; // ComboBox9
-    QComboBox* type_; // ComboBox16
-    QComboBox* brand_; // ComboBox10
-    QComboBox* model_; // ComboBox11
-    QComboBox* colour_; // ComboBox13
-    QComboBox* band_; // ComboBox15
-    QList<QComboBox*> searchPickers_;
-    QHash<QComboBox*, QString> searchColumns_;
-
-    // "车辆信息"
-    QGroupBox* vehicleGroup_;
-    QLineEdit* licence_; // Edit28
-    QLineEdit* permit_; // Edit29
-    QLineEdit* policy_; // Edit26
-    QLineEdit* mileage_; // Edit11
-    QLineEdit* fuel_; // Edit27
-    QCheckBox* licenceWith_; // CheckBox1
-    QCheckBox* permitWith_; // CheckBox2
-    QCheckBox* policyWith_; // CheckBox4
-    QCheckBox* mileageTold_; // CheckBox5
-    QCheckBox* fuelTold_; // CheckBox3
-    QLineEdit* ownerName_; // Edit64
-    QLineEdit* ownerPhone_; // Edit65
-    QPlainTextEdit* remarks_; // Memo2
-    QPlainTextEdit* restrictions_; // Memo5
-
-    // "车辆照片"
-    PhotoSlot* bigPhoto_; // Image4
-    QList<PhotoSlot*> buffers_; // Image41 .. Image46
-    QToolButton* next_; // Image11
-    QToolButton* previous_; // Image12
-
-    // "租车人信息"
-    QLineEdit* name_; // Edit30
-    QComboBox* sex_; // ComboBox12
-    QLabel* idLabel_; // Label47
-    QLineEdit* idCard_; // Edit32
-    QComboBox* recall_; // ComboBox34
-    QLabel* licenceNoLabel_; // Label48
-    QLineEdit* licenceNo_; // Edit33
-    QLineEdit* address_; // Edit34
-    QLineEdit* areaCode_; // Edit7
-    QLineEdit* phone_; // Edit35
-    QLineEdit* mobile_; // Edit14
-    PhotoSlot* renterPhoto_; // Image5
-    QList<PhotoSlot*> thumbnails_; // Image18 .. Image21
-
-    // "租车协议"
-    QCheckBox* dayBox_; // CheckBox26
-    QCheckBox* hourBox_; // CheckBox27
-    QComboBox* price_; // ComboBox3
-    QLabel* priceUnit_; // Label121
-    QComboBox* allowance_; // ComboBox6
-    QLabel* allowanceUnit_; // Label122
-    QComboBox* excess_; // ComboBox8
-    QComboBox* overtime_; // ComboBox7
-    QComboBox* period_; // ComboBox14
-    QLabel* periodUnit_; // Label124
-    QLabel* periodNote_; // Label125
-    QComboBox* prepaid_; // ComboBox5
-    QLineEdit* pickUp_; // Edit149
-    QLineEdit* dueBack_; // Edit150
+    VehicleSearch* searchGroup_;
+    VehicleInfoGroup* vehicle_;
+    VehiclePhotos* photos_;
+    VehicleNotes* notes_;
+    RenterGroup* renter_;
+    TermsGroup* terms_;
+    RenterThumbnails* thumbnails_;
+    RentalKeys* keys_;
+    RentalConfirmation confirmation_;
     QPushButton* confirmButton_; // Button25 (not shown)
     QPushButton* printButton_; // Button24 (not shown)
 
-    QHash<QObject*, Keys> keys_;
     rental::OwnerTermsCopy owner_;
     QString contractNumber_;
     QString renterNumber_;
     QString renterMarker_;
     QString graceDays_;
     QString graceHours_;
-    int photoIndex_ = 0;
     bool checkingMileage_ = false;
 };

@@ -1,6 +1,7 @@
 #include "rentalterms.h"
 #include "ownerterms.h"
 
+#include <limits>
 #include <optional>
 
 namespace rental
@@ -9,16 +10,28 @@ namespace rental
 namespace
 {
 
-std::optional<double> number(const QString& text, bool decimals)
+// An owner term or a list entry as a number: exact for whole numbers (an
+// 18-digit price compares exactly), a double only where decimals are allowed.
+struct Number {
+    bool whole = true;
+    qint64 integer = 0;
+    double real = 0;
+};
+
+std::optional<Number> number(const QString& text, bool decimals)
 {
+    if (const auto n = wholeNumber(text))
+        return Number { true, *n, double(*n) };
+    if (!decimals)
+        return std::nullopt;
     bool ok = false;
-    const QString t = text.trimmed();
-    if (decimals) {
-        const double v = t.toDouble(&ok);
-        return ok ? std::optional<double>(v) : std::nullopt;
-    }
-    const qlonglong v = t.toLongLong(&ok);
-    return ok ? std::optional<double>(double(v)) : std::nullopt;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<Number>(Number { false, 0, v }) : std::nullopt;
+}
+
+bool atLeast(const Number& v, const Number& limit)
+{
+    return v.whole && limit.whole ? v.integer >= limit.integer : v.real >= limit.real;
 }
 
 } // namespace
@@ -31,7 +44,7 @@ QStringList atLeastHighestFirst(const QStringList& ownerList, const QString& flo
         return out;
     for (auto it = ownerList.crbegin(); it != ownerList.crend(); ++it) {
         const auto v = number(*it, decimals);
-        if (v && *v >= *limit)
+        if (v && atLeast(*v, *limit))
             out << *it;
     }
     return out;
@@ -41,11 +54,11 @@ QStringList atMostInOrder(const QStringList& ownerList, const QString& ceiling)
 {
     QStringList out;
     const auto limit = number(ceiling, false);
-    if (!limit || *limit == 0)
+    if (!limit || limit->integer == 0)
         return out;
     for (const QString& entry : ownerList) {
         const auto v = number(entry, false);
-        if (v && *v <= *limit)
+        if (v && v->integer <= limit->integer)
             out << entry;
     }
     return out;
@@ -101,9 +114,65 @@ QDateTime dueBack(const QDateTime& pickUp, int period, Unit unit)
     return unit == Unit::Day ? pickUp.addDays(period) : pickUp.addSecs(qint64(period) * 3600);
 }
 
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == QLatin1Char('-');
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    if (i >= t.size())
+        return std::nullopt;
+    // Summed as a negative number, so the lowest 64-bit value parses too.
+    qint64 value = 0;
+    for (; i < t.size(); ++i) {
+        const QChar ch = t[i];
+        if (ch.unicode() < '0' || ch.unicode() > '9')
+            return std::nullopt;
+        if (__builtin_mul_overflow(value, qint64(10), &value)
+            || __builtin_sub_overflow(value, qint64(ch.unicode() - '0'), &value))
+            return std::nullopt;
+    }
+    if (negative)
+        return value;
+    if (value == std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return -value;
+}
+
+QString notANumber(const QString& name, const QString& value)
+{
+    return QStringLiteral("“%1”的值“%2”不是整数，无法计算，请核对！   ").arg(name, value);
+}
+
+QString mileageRefusal(const QString& stored, const QString& typed)
+{
+    const std::optional<qint64> storedValue = stored.isEmpty() ? 0 : wholeNumber(stored);
+    if (!storedValue)
+        return {};
+    if (typed.isEmpty())
+        return QStringLiteral("该车当前码表数不能小于") + stored + QStringLiteral("KM，并不能为空，请检查！     ");
+    const std::optional<qint64> typedValue = wholeNumber(typed);
+    if (!typedValue)
+        return notANumber(QStringLiteral("码表数"), typed);
+    if (*typedValue < *storedValue)
+        return QStringLiteral("该车当前码表数不能小于") + stored + QStringLiteral("KM，请检查！     ");
+    return {};
+}
+
+std::optional<qint64> checkedTotalAllowance(const QString& allowance, const QString& period)
+{
+    const auto a = wholeNumber(allowance);
+    const auto p = wholeNumber(period);
+    qint64 total = 0;
+    if (!a || !p || __builtin_mul_overflow(*a, *p, &total))
+        return std::nullopt;
+    return total;
+}
+
 qint64 totalAllowance(const QString& allowance, const QString& period)
 {
-    return allowance.trimmed().toLongLong() * period.trimmed().toLongLong();
+    return checkedTotalAllowance(allowance, period).value_or(0);
 }
 
 } // namespace rental

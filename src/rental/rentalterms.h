@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <optional>
+
 namespace rental
 {
 
@@ -51,7 +53,23 @@ UnitCaptions captions(Unit unit);
 // The due-back moment: the pick-up moment plus the period in days or hours.
 QDateTime dueBack(const QDateTime& pickUp, int period, Unit unit);
 
-// The distance the renter may drive in the whole period.
+// A whole number as stored or typed (blanks around it, an optional sign);
+// nullopt for anything else and for a value outside 64 bits.
+std::optional<qint64> wholeNumber(const QString& text);
+
+// The desk's message for a value that is not a whole number or cannot be
+// computed; name is the field's caption.
+QString notANumber(const QString& name, const QString& value);
+
+// Why a typed mileage cannot be taken for a vehicle whose stored mileage is
+// stored; empty when it can. A stored mileage that is not a whole number
+// gives nothing to compare with (the confirmation refuses such a vehicle).
+QString mileageRefusal(const QString& stored, const QString& typed);
+
+// The distance the renter may drive in the whole period; nullopt when either
+// is not a whole number or the product does not fit in 64 bits.
+std::optional<qint64> checkedTotalAllowance(const QString& allowance, const QString& period);
+// The same distance, 0 where checkedTotalAllowance has none.
 qint64 totalAllowance(const QString& allowance, const QString& period);
 
 } // namespace rental

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -88,6 +89,18 @@ private slots:
     void contractPage_data();
     void contractPage();
     void toolbarPrintsContract();
+    void newRenterNumberAtTheWrite_data();
+    void newRenterNumberAtTheWrite();
+    void pastedTextKeepsAcceptedCharacters_data();
+    void pastedTextKeepsAcceptedCharacters();
+    void emptyRecallEntryStops();
+    void unrepresentableAllowanceWritesNothing();
+    void storedMileageNotWhole_data();
+    void storedMileageNotWhole();
+    void messageKinds();
+    void mouseEntrySelectsProposal_data();
+    void mouseEntrySelectsProposal();
+    void vehicleFieldsReadOnlyWithoutVehicle();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -665,6 +678,10 @@ void TestRentalDesk::checks_data()
                                      << "23455"
                                      << "该车当前码表数不能小于23456KM，请检查！     "
                                      << "Edit11";
+    QTest::newRow("3 mileage beyond 64 bits") << "Edit11"
+                                              << "99999999999999999999"
+                                              << "“码表数”的值“99999999999999999999”不是整数，无法计算，请核对！   "
+                                              << "Edit11";
     QTest::newRow("4 name") << "Edit30"
                             << ""
                             << "租车人姓名不能为空，请正确填写！  "
@@ -1036,6 +1053,221 @@ void TestRentalDesk::toolbarPrintsContract()
     QCOMPARE(f->printer.pdfs, QStringList { dir.filePath("rental.pdf") });
     QVERIFY(pdfText(dir.filePath("rental.pdf")).contains("乙方自愿承租甲方提供的车牌号为 苏CA10001"));
     QCOMPARE(f->install.count("zuchejilu"), 0);
+}
+
+// A new renter's number comes from today's date and the stored rows at the
+// write, whatever the hidden field held: a recalled renter's number or the
+// proposal of the day before.
+void TestRentalDesk::newRenterNumberAtTheWrite_data()
+{
+    QTest::addColumn<bool>("recallFirst");
+    QTest::addColumn<int>("daysLater");
+    QTest::addColumn<QString>("renter");
+    QTest::addColumn<QString>("contract");
+    QTest::newRow("after a recall") << true << 0 << "202403050002" << "【租】202403050001";
+    QTest::newRow("after midnight") << false << 1 << "202403060002" << "【租】202403050001";
+}
+
+void TestRentalDesk::newRenterNumberAtTheWrite()
+{
+    QFETCH(bool, recallFirst);
+    QFETCH(int, daysLater);
+    QFETCH(QString, renter);
+    QFETCH(QString, contract);
+    const QString newId = QStringLiteral("110101199001010038");
+    addVehicle({});
+    addRenter("202401020001", kId, "张三", "男");
+    open();
+    f->clock.moment = f->clock.moment.addDays(daysLater);
+    choose("ComboBox9", "苏CA10001");
+    if (recallFirst) {
+        QTest::mouseClick(w<QLabel>("Label47"), Qt::LeftButton);
+        choose("ComboBox34", kId);
+        QCOMPARE(desk->renterNumber(), QStringLiteral("202401020001"));
+    }
+    fillRenter(newId);
+    b("CheckBox26")->setChecked(true);
+    c("ComboBox6")->setCurrentIndex(c("ComboBox6")->findText("200"));
+    choose("ComboBox14", QStringLiteral("3"));
+    confirm();
+    QCOMPARE(f->dialogs.texts().last(), QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  "));
+    QCOMPARE(value("SELECT 租车人编号 FROM zucherenxinxi WHERE 身份证号 = '" + newId + "'"), renter);
+    QCOMPARE(value("SELECT 租车人编号||'|'||合同编号 FROM zuchejilu"), renter + '|' + contract);
+    QCOMPARE(value("SELECT 租车人编号 FROM zucherenxinxi WHERE 身份证号 = '" + kId + "'"),
+        QStringLiteral("202401020001"));
+}
+
+void TestRentalDesk::pastedTextKeepsAcceptedCharacters_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("shiftInsert");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("mileage") << "Edit11" << "23 5-00\tKM" << false << "23500";
+    QTest::newRow("identity card") << "Edit32" << "3208-1119\x01" "800101001x" << false << "32081119800101001x";
+    QTest::newRow("identity card, full-width digits") << "Edit32" << "３２08甲" << true << "08";
+    QTest::newRow("area code") << "Edit7" << "(0517)" << true << "0517";
+    QTest::newRow("telephone") << "Edit35" << "8366 1111\n" << false << "83661111";
+    QTest::newRow("mobile") << "Edit14" << "139-1234-5678" << true << "13912345678";
+}
+
+void TestRentalDesk::pastedTextKeepsAcceptedCharacters()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(bool, shiftInsert);
+    QFETCH(QString, kept);
+    addVehicle({});
+    open();
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    choose("ComboBox9", "苏CA10001");
+    QLineEdit* edit = e(qPrintable(field));
+    edit->clear();
+    edit->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    if (shiftInsert)
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    else
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(f->dialogs.texts("beep").size(), 1);
+}
+
+void TestRentalDesk::emptyRecallEntryStops()
+{
+    addVehicle({});
+    addRenter("202401020001", QString(), "无证", "男");
+    open();
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    choose("ComboBox9", "苏CA10001");
+    e("Edit30")->setText(QStringLiteral("李四"));
+    QTest::mouseClick(w<QLabel>("Label47"), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), c("ComboBox34"));
+    choose("ComboBox34", QString());
+    QVERIFY(c("ComboBox34")->isHidden());
+    QVERIFY(e("Edit30")->text().isEmpty());
+    QVERIFY(QApplication::focusWidget() != b("CheckBox26"));
+    QVERIFY(QApplication::focusWidget() != b("CheckBox27"));
+    QVERIFY(f->dialogs.calls.isEmpty());
+}
+
+void TestRentalDesk::unrepresentableAllowanceWritesNothing()
+{
+    addVehicle({});
+    open();
+    fillValid();
+    // 2^62 kilometres a day for three days is beyond 64 bits.
+    c("ComboBox6")->addItem(QStringLiteral("4611686018427387904"));
+    c("ComboBox6")->setCurrentIndex(c("ComboBox6")->count() - 1);
+    confirm();
+    QCOMPARE(f->dialogs.texts(),
+        QStringList { "“规定里程”的值“4611686018427387904×3”不是整数，无法计算，请核对！   " });
+    QVERIFY(f->dialogs.texts("question").isEmpty());
+    QCOMPARE(f->install.count("zuchejilu"), 0);
+    QCOMPARE(f->install.count("zucherenxinxi"), 0);
+    QCOMPARE(value("SELECT 状态 FROM cheliangxinxi"), QStringLiteral("WAITTING"));
+}
+
+void TestRentalDesk::storedMileageNotWhole_data()
+{
+    QTest::addColumn<QString>("mileage");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("decimals") << "23456.5";
+    QTest::newRow("beyond 64 bits") << "99999999999999999999";
+}
+
+void TestRentalDesk::storedMileageNotWhole()
+{
+    QFETCH(QString, mileage);
+    Vehicle v;
+    v.mileage = mileage;
+    addVehicle(v);
+    open();
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    fillValid();
+    confirm();
+    QCOMPARE(f->dialogs.texts(),
+        QStringList { QStringLiteral("车辆苏CA10001登记的“码表数”（%1）不是整数，不能出租，请先在存车登记中改正！   ")
+                .arg(mileage) });
+    QVERIFY(f->dialogs.texts("question").isEmpty());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ComboBox9"));
+    QCOMPARE(f->install.count("zuchejilu"), 0);
+    QCOMPARE(f->install.count("zucherenxinxi"), 0);
+    QCOMPARE(value("SELECT 状态 FROM cheliangxinxi"), QStringLiteral("WAITTING"));
+}
+
+// Success is told with the information icon, refusals and reminders with
+// the warning icon, questions as questions.
+void TestRentalDesk::messageKinds()
+{
+    addVehicle({});
+    open();
+    fillValid();
+    e("Edit30")->clear();
+    confirm();
+    QCOMPARE(f->dialogs.calls.size(), 1);
+    QCOMPARE(f->dialogs.calls.first().icon, Dialogs::Icon::Warning);
+    e("Edit30")->setText(QStringLiteral("李四"));
+    f->dialogs.calls.clear();
+    confirm();
+    const QString success = QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  ");
+    QCOMPARE(f->dialogs.texts().last(), success);
+    for (const FakeDialogs::Call& call : f->dialogs.calls)
+        if (call.kind == QLatin1String("message"))
+            QCOMPARE(call.icon, call.text == success ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
+    QCOMPARE(f->dialogs.texts("question").first(), QStringLiteral("确定车辆及租车人有关信息准确无误并签订租借合同吗？   "));
+}
+
+void TestRentalDesk::mouseEntrySelectsProposal_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("proposal");
+    QTest::newRow("driving licence") << "Edit33" << kId;
+    QTest::newRow("mileage") << "Edit11" << "23456";
+}
+
+void TestRentalDesk::mouseEntrySelectsProposal()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, proposal);
+    addVehicle({});
+    open();
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    choose("ComboBox9", "苏CA10001");
+    e("Edit32")->setText(kId);
+    e("Edit34")->setFocus();
+    QLineEdit* edit = e(qPrintable(field));
+    QCOMPARE(edit->text(), proposal);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), proposal);
+    QTest::keyClicks(edit, "7");
+    QCOMPARE(edit->text(), QStringLiteral("7"));
+    // Once inside, a click places the cursor as usual.
+    QTest::keyClicks(edit, "12");
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+    QVERIFY(!edit->hasSelectedText());
+}
+
+void TestRentalDesk::vehicleFieldsReadOnlyWithoutVehicle()
+{
+    addVehicle({});
+    open();
+    const auto fields = w<QGroupBox>("GroupBox_vehicleInfo")->findChildren<QLineEdit*>();
+    QCOMPARE(fields.size(), 7);
+    for (QLineEdit* field : fields)
+        QVERIFY2(field->isReadOnly(), qPrintable(field->objectName()));
+    fillValid();
+    QVERIFY(!e("Edit11")->isReadOnly());
+    confirm();
+    QCOMPARE(f->dialogs.texts().last(), QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  "));
+    QVERIFY(w<QGroupBox>("GroupBox_vehicleInfo")->isEnabled());
+    for (QLineEdit* field : fields)
+        QVERIFY2(field->isReadOnly(), qPrintable(field->objectName()));
 }
 
 QTEST_MAIN(TestRentalDesk)
