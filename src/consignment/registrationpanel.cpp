@@ -569,6 +569,16 @@ bool RegistrationPanel::eventFilter(QObject* watched, QEvent* event)
         if (watched == sex_ || watched == recall_)
             return true;
         break;
+    case QEvent::FocusIn:
+        // A field holding a proposal (the licence number from the plate,
+        // the driving-licence number from the identity number) entered by
+        // the mouse selects the proposal, as Tab does, so typing replaces
+        // it rather than inserting where the click landed.
+        if ((watched == licence_ || watched == licenceNo_)
+            && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason
+            && !static_cast<QLineEdit*>(watched)->text().isEmpty())
+            selectOnRelease_ = static_cast<QLineEdit*>(watched);
+        break;
     case QEvent::FocusOut: {
         // Leaving the field for another field of the window; a message box
         // or a popup taking the focus is not leaving it.
@@ -578,6 +588,10 @@ bool RegistrationPanel::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::MouseButtonRelease:
+        if (watched == selectOnRelease_) {
+            selectOnRelease_->selectAll();
+            selectOnRelease_ = nullptr;
+        }
         if (watched == plateLabel_)
             Label101Click();
         else if (watched == licenceLabel_)
@@ -741,7 +755,7 @@ void RegistrationPanel::LoadRecalledVehicle()
     phone_->setText(q.text(QStringLiteral("车主家庭电话_电话")));
     mobile_->setText(q.text(QStringLiteral("车主手机")));
     storedState_ = q.text(QStringLiteral("状态"));
-    warn(QStringLiteral("下面显示的信息是以前登记的，请重新抄录码表数    \n并逐项核对相关信息！"));
+    inform(QStringLiteral("下面显示的信息是以前登记的，请重新抄录码表数    \n并逐项核对相关信息！"));
     save_->setText(QStringLiteral("确定"));
 }
 
@@ -763,6 +777,11 @@ void RegistrationPanel::warn(const QString& text, QWidget* focus)
     c_.dialogs->message(kTitle, text);
     if (focus)
         focus->setFocus();
+}
+
+void RegistrationPanel::inform(const QString& text)
+{
+    c_.dialogs->message(kTitle, text, Dialogs::Icon::Information);
 }
 
 bool RegistrationPanel::ask(const QString& text) { return c_.dialogs->question(kTitle, text); }
@@ -924,11 +943,11 @@ void RegistrationPanel::Button19Click()
         }
         const QString tail = recall ? QStringLiteral("    ") : QString();
         if (licenceBox_->isChecked())
-            warn(QStringLiteral("请向车主索要行驶证并妥善保存！") + tail);
+            inform(QStringLiteral("请向车主索要行驶证并妥善保存！") + tail);
         if (policyBox_->isChecked())
-            warn(QStringLiteral("请向车主索要保单证并妥善保存！") + tail);
+            inform(QStringLiteral("请向车主索要保单证并妥善保存！") + tail);
         if (permitBox_->isChecked())
-            warn(QStringLiteral("请向车主索要运营证并妥善保存！") + tail);
+            inform(QStringLiteral("请向车主索要运营证并妥善保存！") + tail);
 
         // The consignment row and the vehicle row are written together.
         store::Status s;
@@ -973,9 +992,10 @@ void RegistrationPanel::Button19Click()
             return warn(s.error());
         vehicleMarker_.clear();
         ownerMarker_.clear();
-        c_.dialogs->message(QStringLiteral("特别提示"), QStringLiteral("该车辆及车主有关信息保存成功，该车进入待租状态！  "));
+        c_.dialogs->message(QStringLiteral("特别提示"), QStringLiteral("该车辆及车主有关信息保存成功，该车进入待租状态！  "),
+                            Dialogs::Icon::Information);
         Button5Click();
-        warn(QStringLiteral("欢迎加盟本公司，愿合作愉快！    "));
+        inform(QStringLiteral("欢迎加盟本公司，愿合作愉快！    "));
     }
     ResetRegistrationPanel();
     recall_->hide();

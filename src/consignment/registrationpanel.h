@@ -64,6 +64,7 @@ private:
     bool filterKey(QLineEdit* field, Keys keys, class QKeyEvent* event);
     static QString allowedText(Keys keys, const QString& text);
     void warn(const QString& text, QWidget* focus = nullptr);
+    void inform(const QString& text);
     bool ask(const QString& text);
     bool plateStateMessage(const QString& plate);
     void papersBoxTicked(QCheckBox* box, QLineEdit* number);
@@ -121,5 +122,6 @@ private:
     QString ownerMarker_;        // Edit87
     QString storedState_;        // Edit98
     bool checkingPlate_ = false;
+    QLineEdit* selectOnRelease_ = nullptr; // entered by the mouse, holding a proposal
     bool placeholderReported_ = false;
 };

@@ -13,6 +13,7 @@
 #include "settlementreport.h"
 #include "settlementrules.h"
 #include "shell.h"
+#include "textrule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -56,13 +56,13 @@ QPlainTextEdit* memo(const char* name, bool readOnly, QWidget* parent)
     return m;
 }
 
-// A papers box that only shows whether the paper went with the vehicle.
+// A papers box that only shows whether the paper went with the vehicle; it
+// looks as unchangeable as it is.
 QCheckBox* displayBox(const char* name, QWidget* parent)
 {
     auto* b = new QCheckBox(QStringLiteral("随车"), parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAttribute(Qt::WA_TransparentForMouseEvents);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setEnabled(false);
     return b;
 }
 
@@ -280,8 +280,9 @@ QWidget* SettlementDesk::buildAccountGroup()
     deduction_->setObjectName(QStringLiteral("Edit137"));
     deduction_->setMaxLength(9);
     deduction_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Keys are filtered below; the validator also keeps pasted text out.
-    deduction_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), deduction_));
+    // Keys are filtered below; every other edit (paste, drop) keeps only
+    // the digits, at most nine.
+    textrule::enforce(deduction_, {textrule::asciiDigit, false, 9}, [this] { c_.dialogs->beep(); });
     deduction_->setReadOnly(true);
     deduction_->installEventFilter(this);
     deductionBox_ = new QCheckBox(QStringLiteral("确认"), g);
@@ -369,6 +370,20 @@ void SettlementDesk::FillPlateList()
 
 void SettlementDesk::warn(const QString& text) { c_.dialogs->message(kTitle, text); }
 
+void SettlementDesk::inform(const QString& text) { c_.dialogs->message(kTitle, text, Dialogs::Icon::Information); }
+
+void SettlementDesk::prepare()
+{
+    // Opening the desk: the deduction is confirmed by nobody yet and cannot
+    // be typed until its box is unticked.
+    {
+        const QSignalBlocker block(deductionBox_);
+        deductionBox_->setChecked(false);
+    }
+    deduction_->setReadOnly(true);
+    FillPlateList();
+}
+
 void SettlementDesk::showAmount(const QString& text) { amount_->setText(text); }
 
 // ---- loading a vehicle --------------------------------------------------------------------
@@ -423,6 +438,11 @@ void SettlementDesk::ComboBox18Select()
     const auto share = settlement::wholeNumber(shareText);
     if (!share || *share < 0 || *share > 100)
         return abandonLoad(QStringLiteral("该车辆的提取比例“%1”有误，无法结算，请核对登记信息！   ").arg(shareText));
+    // A difference that does not fit is refused as a value that is not a
+    // number would be.
+    const auto distance = settlement::difference(*end, *start);
+    if (!distance)
+        return abandonLoad(badValue(QStringLiteral("租赁里程"), settlement::figureText(__int128(*end) - *start)));
     const QString registered = q.text(QStringLiteral("最后登记时间"));
     const QDateTime from = store::parseDateTimeText(registered);
     if (!from.isValid())
@@ -437,6 +457,8 @@ void SettlementDesk::ComboBox18Select()
     if (!rent.whole())
         return abandonLoad(QStringLiteral("租车合同%1的实收租金“%2”不是整数，无法计算租赁金额，请核对该合同！   ")
                                .arg(rent.badContract, rent.badValue));
+    if (!rent.tooLarge.isEmpty())
+        return abandonLoad(badValue(QStringLiteral("租赁金额"), rent.tooLarge));
     const qint64 collected = rent.total;
 
     // The latest consignment of the plate: its number goes on the report.
@@ -488,7 +510,7 @@ void SettlementDesk::ComboBox18Select()
     // The account.
     startOdometer_->setText(QString::number(*start));
     endOdometer_->setText(QString::number(*end));
-    distance_->setText(QString::number(*end - *start));
+    distance_->setText(QString::number(*distance));
     percentage_ = int(*share);
     registered_ = registered;
     periodEnd_ = periodEnd;
@@ -664,19 +686,19 @@ void SettlementDesk::Button28Click()
     if (!c_.dialogs->question(kTitle, QStringLiteral("确定将该车辆交给它的主人吗？  ")))
         return;
     // Payment and the papers to hand back.
-    warn(QStringLiteral("请向车主支付") + amount_->text() + QStringLiteral("！      "));
+    inform(QStringLiteral("请向车主支付") + amount_->text() + QStringLiteral("！      "));
     if (licenceBox_->isChecked())
-        warn(QStringLiteral("请将行驶证交给车主！     "));
+        inform(QStringLiteral("请将行驶证交给车主！     "));
     if (policyBox_->isChecked())
-        warn(QStringLiteral("请将保单证交给车主！     "));
+        inform(QStringLiteral("请将保单证交给车主！     "));
     if (permitBox_->isChecked())
-        warn(QStringLiteral("请将运营证交给车主！     "));
+        inform(QStringLiteral("请将运营证交给车主！     "));
     // Both rows or neither; a failure leaves the desk as it is.
     if (!writeSettlement(c_.clock->now()))
         return;
     // The report, then the farewell.
     Button29Click();
-    warn(QStringLiteral("欢迎再次合作，愿合作愉快！    "));
+    inform(QStringLiteral("欢迎再次合作，愿合作愉快！    "));
     // The panel reset: the other panels are hidden and are emptied by
     // the navigation before they are shown, so emptying this one is enough.
     panels::resetFields(this);

@@ -24,7 +24,7 @@ class SettlementDesk : public DeskPanel {
 public:
     explicit SettlementDesk(const DeskContext& context, QWidget* parent = nullptr);
 
-    void prepare() override { FillPlateList(); }
+    void prepare() override;
     void confirm() override { Button28Click(); }
     bool print() override;
     void clearHiddenFields() override;
@@ -58,6 +58,7 @@ private:
     QWidget* buildAccountGroup();
     QWidget* buildAmountGroup();
     void warn(const QString& text);
+    void inform(const QString& text);
     void showAmount(const QString& text);
     // Empties the desk after a load that could not be completed.
     void abandonLoad(const QString& message);
