@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "settlementreport.h"
 #include "settlementrules.h"
+#include "settlementsave.h"
 #include "shell.h"
 #include "textrule.h"
 
@@ -609,71 +610,6 @@ bool SettlementDesk::eventFilter(QObject* watched, QEvent* event)
 
 // ---- confirmation -----------------------------------------------------------------------
 
-bool SettlementDesk::writeSettlement(const QDateTime& now)
-{
-    const QString plate = plate_->currentText();
-    const QString moment = store::dateTimeText(now);
-    store::Status s;
-    {
-        store::Transaction tx(*c_.db);
-        s = tx.begun();
-        store::Query q(c_.db);
-        // The vehicle is withdrawn.
-        if (s) {
-            store::Select vehicle;
-            vehicle.table = QStringLiteral("cheliangxinxi");
-            vehicle.columns = {QStringLiteral("车牌号码")};
-            vehicle.eq(QStringLiteral("车牌号码"), plate);
-            q.setSelect(vehicle);
-            s = q.open();
-        }
-        if (s && q.rowCount() < 1)
-            s = store::Status::failure(QStringLiteral("没有找到该车辆的登记信息，结算未完成！   "));
-        for (q.first(); s && !q.eof(); q.next()) {
-            s = q.edit();
-            if (s) {
-                q.setText(QStringLiteral("状态"), store::stateStopping());
-                q.setText(QStringLiteral("当前租车人编号"), QString());
-                q.setText(QStringLiteral("当前合同编号"), QString());
-                q.setText(QStringLiteral("最后取走时间"), moment);
-                s = q.post();
-            }
-        }
-        // The latest consignment is closed with the account.
-        if (s) {
-            store::Select latest;
-            latest.table = QStringLiteral("cunquchejilu");
-            latest.columns = {QStringLiteral("序号")};
-            latest.eq(QStringLiteral("车牌号码"), plate);
-            latest.orderBy = {QStringLiteral("序号")};
-            q.setSelect(latest);
-            s = q.open();
-        }
-        if (s && q.rowCount() < 1)
-            s = store::Status::failure(QStringLiteral("没有找到该车辆的存车记录，结算未完成！   "));
-        if (s) {
-            q.last();
-            s = q.edit();
-        }
-        if (s) {
-            q.setText(QStringLiteral("取走时间"), moment);
-            q.setText(QStringLiteral("终点码表数"), endOdometer_->text());
-            q.setText(QStringLiteral("租赁里程"), distance_->text());
-            q.setText(QStringLiteral("租赁金额"), rent_->text());
-            q.setText(QStringLiteral("提取比例"), QString::number(percentage_));
-            q.setText(QStringLiteral("结算费用"), ownerAmount_);
-            q.setText(QStringLiteral("备注1"), inspection1_->toPlainText());
-            q.setText(QStringLiteral("备注2"), inspection2_->toPlainText());
-            s = q.post();
-        }
-        if (s)
-            s = tx.commit();
-    }
-    if (!s)
-        warn(s.error());
-    return s.ok();
-}
-
 void SettlementDesk::Button28Click()
 {
     // A vehicle must be loaded.
@@ -694,8 +630,17 @@ void SettlementDesk::Button28Click()
     if (permitBox_->isChecked())
         inform(QStringLiteral("请将运营证交给车主！     "));
     // Both rows or neither; a failure leaves the desk as it is.
-    if (!writeSettlement(c_.clock->now()))
-        return;
+    settlement::Settlement account;
+    account.plate = plate_->currentText();
+    account.endOdometer = endOdometer_->text();
+    account.distance = distance_->text();
+    account.rent = rent_->text();
+    account.percentage = percentage_;
+    account.ownerAmount = ownerAmount_;
+    account.inspection1 = inspection1_->toPlainText();
+    account.inspection2 = inspection2_->toPlainText();
+    if (store::Status s = settlement::writeSettlement(*c_.db, account, c_.clock->now()); !s)
+        return warn(s.error());
     // The report, then the farewell.
     Button29Click();
     inform(QStringLiteral("欢迎再次合作，愿合作愉快！    "));
