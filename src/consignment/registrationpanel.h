@@ -1,13 +1,29 @@
 // The registration desk ("存车登记"): a consigned vehicle with its papers,
 // owner, photos, remarks and the owner's terms; its save, and the recall of
 // a vehicle that was handed back.
+//
+// Design notes of the consignment folder, one room a file:
+//   registrationpanel.cpp    the desk: builds the window from its groups and
+//                            wires them; reset, recall of a handed-back
+//                            vehicle, the contract and its printing
+//   registrationgroups.cpp   the groups as the operator sees them: vehicle
+//                            and papers, owner, photos, memos, thumbnails
+//   registrationkeys.cpp     the keyboard path: field filters, Enter order,
+//                            caption and marker clicks
+//   registrationconfirm.cpp  the save: plate, the table of field checks, the
+//                            terms, the questions, then the write
+//   registrationsave.h       the write alone (both rows, one transaction),
+//                            free of the window, for tests and tools
+//   ownertermsgroups.h       the owner's terms groups and their rules; the
+//                            lists they offer live in src/terms
 #pragma once
 
 #include "deskpanel.h"
+#include "ownertermsgroups.h"
+#include "registrationsave.h"
 
 #include <QList>
 
-class OwnerTerms;
 class PhotoSlot;
 class QCheckBox;
 class QComboBox;
@@ -64,10 +80,17 @@ private:
     bool filterKey(QLineEdit* field, Keys keys, class QKeyEvent* event);
     static QString allowedText(Keys keys, const QString& text);
     void warn(const QString& text, QWidget* focus = nullptr);
+    void inform(const QString& text);
     bool ask(const QString& text);
     bool plateStateMessage(const QString& plate);
     void papersBoxTicked(QCheckBox* box, QLineEdit* number);
-    void writeVehicle(class store::Query& q, bool recall);
+    // The save's steps (registrationconfirm.cpp); each refusal is told.
+    bool plateRefused(bool recall);
+    bool fieldRefused();
+    bool termsRefused();
+    bool saveConfirmed(bool recall);
+    // The vehicle row's fields as shown, terms included.
+    consignment::Columns vehicleColumns();
     void importVehicle(PhotoSlot* slot);
     void leaveRecall();
 
@@ -121,5 +144,6 @@ private:
     QString ownerMarker_;        // Edit87
     QString storedState_;        // Edit98
     bool checkingPlate_ = false;
+    QLineEdit* selectOnRelease_ = nullptr; // entered by the mouse, holding a proposal
     bool placeholderReported_ = false;
 };

@@ -10,14 +10,23 @@ store::Status sumCollectedRent(store::Database& db, const QString& plate, const 
 {
     *out = {};
     store::Query sum(&db);
-    sum.setSql(QStringLiteral("SELECT SUM(CAST(\"实收租金\" AS INTEGER)) AS total, "
+    // Each rent is added as its high and low 32 bits, so neither sum can
+    // overflow in the store however large the stored figures are; the
+    // whole is put together in 128 bits.
+    sum.setSql(QStringLiteral("SELECT SUM(CAST(\"实收租金\" AS INTEGER) >> 32) AS high, "
+                              "SUM(CAST(\"实收租金\" AS INTEGER) & 4294967295) AS low, "
                               "SUM(CASE WHEN CAST(CAST(\"实收租金\" AS INTEGER) AS VARCHAR(20)) = \"实收租金\" "
                               "THEN 0 ELSE 1 END) AS bad "
                               "FROM zuchejilu WHERE \"车牌号码\" = ? AND \"结算时间\" > ? AND \"结算时间\" < ?"),
                {plate, store::dateTimeText(after), store::dateTimeText(before)});
     if (store::Status s = sum.open(); !s)
         return s;
-    out->total = sum.value(QStringLiteral("total")).toLongLong();
+    const __int128 total = __int128(sum.value(QStringLiteral("high")).toLongLong()) * (__int128(1) << 32)
+                           + sum.value(QStringLiteral("low")).toLongLong();
+    if (const auto fits = narrowed(total))
+        out->total = *fits;
+    else
+        out->tooLarge = figureText(total);
     if (sum.value(QStringLiteral("bad")).toLongLong() == 0)
         return {};
 

@@ -13,6 +13,8 @@ struct CollectedRent {
     // The first rental in the period whose 实收租金 is not a whole number;
     // empty when every one is.
     QString badContract, badValue;
+    // The sum as text when it does not fit in 64 bits; empty when it does.
+    QString tooLarge;
     bool whole() const { return badContract.isEmpty() && badValue.isEmpty(); }
 };
 

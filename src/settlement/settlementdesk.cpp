@@ -12,7 +12,9 @@
 #include "settings.h"
 #include "settlementreport.h"
 #include "settlementrules.h"
+#include "settlementsave.h"
 #include "shell.h"
+#include "textrule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -56,13 +57,13 @@ QPlainTextEdit* memo(const char* name, bool readOnly, QWidget* parent)
     return m;
 }
 
-// A papers box that only shows whether the paper went with the vehicle.
+// A papers box that only shows whether the paper went with the vehicle; it
+// looks as unchangeable as it is.
 QCheckBox* displayBox(const char* name, QWidget* parent)
 {
     auto* b = new QCheckBox(QStringLiteral("随车"), parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAttribute(Qt::WA_TransparentForMouseEvents);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setEnabled(false);
     return b;
 }
 
@@ -280,8 +281,9 @@ QWidget* SettlementDesk::buildAccountGroup()
     deduction_->setObjectName(QStringLiteral("Edit137"));
     deduction_->setMaxLength(9);
     deduction_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Keys are filtered below; the validator also keeps pasted text out.
-    deduction_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), deduction_));
+    // Keys are filtered below; every other edit (paste, drop) keeps only
+    // the digits, at most nine.
+    textrule::enforce(deduction_, {textrule::asciiDigit, false, 9}, [this] { c_.dialogs->beep(); });
     deduction_->setReadOnly(true);
     deduction_->installEventFilter(this);
     deductionBox_ = new QCheckBox(QStringLiteral("确认"), g);
@@ -369,6 +371,20 @@ void SettlementDesk::FillPlateList()
 
 void SettlementDesk::warn(const QString& text) { c_.dialogs->message(kTitle, text); }
 
+void SettlementDesk::inform(const QString& text) { c_.dialogs->message(kTitle, text, Dialogs::Icon::Information); }
+
+void SettlementDesk::prepare()
+{
+    // Opening the desk: the deduction is confirmed by nobody yet and cannot
+    // be typed until its box is unticked.
+    {
+        const QSignalBlocker block(deductionBox_);
+        deductionBox_->setChecked(false);
+    }
+    deduction_->setReadOnly(true);
+    FillPlateList();
+}
+
 void SettlementDesk::showAmount(const QString& text) { amount_->setText(text); }
 
 // ---- loading a vehicle --------------------------------------------------------------------
@@ -423,6 +439,11 @@ void SettlementDesk::ComboBox18Select()
     const auto share = settlement::wholeNumber(shareText);
     if (!share || *share < 0 || *share > 100)
         return abandonLoad(QStringLiteral("该车辆的提取比例“%1”有误，无法结算，请核对登记信息！   ").arg(shareText));
+    // A difference that does not fit is refused as a value that is not a
+    // number would be.
+    const auto distance = settlement::difference(*end, *start);
+    if (!distance)
+        return abandonLoad(badValue(QStringLiteral("租赁里程"), settlement::figureText(__int128(*end) - *start)));
     const QString registered = q.text(QStringLiteral("最后登记时间"));
     const QDateTime from = store::parseDateTimeText(registered);
     if (!from.isValid())
@@ -437,6 +458,8 @@ void SettlementDesk::ComboBox18Select()
     if (!rent.whole())
         return abandonLoad(QStringLiteral("租车合同%1的实收租金“%2”不是整数，无法计算租赁金额，请核对该合同！   ")
                                .arg(rent.badContract, rent.badValue));
+    if (!rent.tooLarge.isEmpty())
+        return abandonLoad(badValue(QStringLiteral("租赁金额"), rent.tooLarge));
     const qint64 collected = rent.total;
 
     // The latest consignment of the plate: its number goes on the report.
@@ -488,7 +511,7 @@ void SettlementDesk::ComboBox18Select()
     // The account.
     startOdometer_->setText(QString::number(*start));
     endOdometer_->setText(QString::number(*end));
-    distance_->setText(QString::number(*end - *start));
+    distance_->setText(QString::number(*distance));
     percentage_ = int(*share);
     registered_ = registered;
     periodEnd_ = periodEnd;
@@ -584,71 +607,6 @@ bool SettlementDesk::eventFilter(QObject* watched, QEvent* event)
 
 // ---- confirmation -----------------------------------------------------------------------
 
-bool SettlementDesk::writeSettlement(const QDateTime& now)
-{
-    const QString plate = plate_->currentText();
-    const QString moment = store::dateTimeText(now);
-    store::Status s;
-    {
-        store::Transaction tx(*c_.db);
-        s = tx.begun();
-        store::Query q(c_.db);
-        // The vehicle is withdrawn.
-        if (s) {
-            store::Select vehicle;
-            vehicle.table = QStringLiteral("cheliangxinxi");
-            vehicle.columns = {QStringLiteral("车牌号码")};
-            vehicle.eq(QStringLiteral("车牌号码"), plate);
-            q.setSelect(vehicle);
-            s = q.open();
-        }
-        if (s && q.rowCount() < 1)
-            s = store::Status::failure(QStringLiteral("没有找到该车辆的登记信息，结算未完成！   "));
-        for (q.first(); s && !q.eof(); q.next()) {
-            s = q.edit();
-            if (s) {
-                q.setText(QStringLiteral("状态"), store::stateStopping());
-                q.setText(QStringLiteral("当前租车人编号"), QString());
-                q.setText(QStringLiteral("当前合同编号"), QString());
-                q.setText(QStringLiteral("最后取走时间"), moment);
-                s = q.post();
-            }
-        }
-        // The latest consignment is closed with the account.
-        if (s) {
-            store::Select latest;
-            latest.table = QStringLiteral("cunquchejilu");
-            latest.columns = {QStringLiteral("序号")};
-            latest.eq(QStringLiteral("车牌号码"), plate);
-            latest.orderBy = {QStringLiteral("序号")};
-            q.setSelect(latest);
-            s = q.open();
-        }
-        if (s && q.rowCount() < 1)
-            s = store::Status::failure(QStringLiteral("没有找到该车辆的存车记录，结算未完成！   "));
-        if (s) {
-            q.last();
-            s = q.edit();
-        }
-        if (s) {
-            q.setText(QStringLiteral("取走时间"), moment);
-            q.setText(QStringLiteral("终点码表数"), endOdometer_->text());
-            q.setText(QStringLiteral("租赁里程"), distance_->text());
-            q.setText(QStringLiteral("租赁金额"), rent_->text());
-            q.setText(QStringLiteral("提取比例"), QString::number(percentage_));
-            q.setText(QStringLiteral("结算费用"), ownerAmount_);
-            q.setText(QStringLiteral("备注1"), inspection1_->toPlainText());
-            q.setText(QStringLiteral("备注2"), inspection2_->toPlainText());
-            s = q.post();
-        }
-        if (s)
-            s = tx.commit();
-    }
-    if (!s)
-        warn(s.error());
-    return s.ok();
-}
-
 void SettlementDesk::Button28Click()
 {
     // A vehicle must be loaded.
@@ -669,11 +627,20 @@ void SettlementDesk::Button28Click()
     if (permitBox_->isChecked())
         warn(QStringLiteral("请将运营证交给车主！     "));
     // Both rows or neither; a failure leaves the desk as it is.
-    if (!writeSettlement(c_.clock->now()))
-        return;
+    settlement::Settlement account;
+    account.plate = plate_->currentText();
+    account.endOdometer = endOdometer_->text();
+    account.distance = distance_->text();
+    account.rent = rent_->text();
+    account.percentage = percentage_;
+    account.ownerAmount = ownerAmount_;
+    account.inspection1 = inspection1_->toPlainText();
+    account.inspection2 = inspection2_->toPlainText();
+    if (store::Status s = settlement::writeSettlement(*c_.db, account, c_.clock->now()); !s)
+        return warn(s.error());
     // The report, then the farewell.
     Button29Click();
-    warn(QStringLiteral("欢迎再次合作，愿合作愉快！    "));
+    inform(QStringLiteral("欢迎再次合作，愿合作愉快！    "));
     // The panel reset: the other panels are hidden and are emptied by
     // the navigation before they are shown, so emptying this one is enough.
     panels::resetFields(this);

@@ -1,6 +1,15 @@
 // The owner settlement desk ("车辆结算"): a vehicle in stock is handed back
 // to its owner with the account of its consignment, the consignment is
 // closed and the settlement report printed.
+//
+// Design notes of the settlement folder, one room a file:
+//   settlementdesk.cpp    the desk: its groups, the load of a vehicle and its
+//                         account, the deduction, the confirmation's
+//                         messages and the report
+//   settlementrules.h     the money rules free of widgets, every product
+//                         and sum in 128 bits
+//   collectedrent.h       the rent a vehicle brought in, one aggregate
+//   settlementsave.h      the write alone (both rows, one transaction)
 #pragma once
 
 #include "deskpanel.h"
@@ -24,7 +33,7 @@ class SettlementDesk : public DeskPanel {
 public:
     explicit SettlementDesk(const DeskContext& context, QWidget* parent = nullptr);
 
-    void prepare() override { FillPlateList(); }
+    void prepare() override;
     void confirm() override { Button28Click(); }
     bool print() override;
     void clearHiddenFields() override;
@@ -58,10 +67,10 @@ private:
     QWidget* buildAccountGroup();
     QWidget* buildAmountGroup();
     void warn(const QString& text);
+    void inform(const QString& text);
     void showAmount(const QString& text);
     // Empties the desk after a load that could not be completed.
     void abandonLoad(const QString& message);
-    bool writeSettlement(const QDateTime& now);
     void zoom(const PhotoSlot* slot);
     // Places the remarks and restrictions under the vehicle where the
     // desk is tall enough, in the memo column otherwise.

@@ -59,6 +59,9 @@ private slots:
     void undecodableStoredPhotoIsKept();
     void numberMovesPastStoredKeys();
     void saveAndRecallFullSizePhotos();
+    void messagesCarryTheirKind();
+    void proposalSelectedOnMouseEntry_data();
+    void proposalSelectedOnMouseEntry();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -609,6 +612,63 @@ void TestRegistration::numberMovesPastStoredKeys()
     save();
     QCOMPARE(value("SELECT COUNT(*) FROM cunquchejilu WHERE 序号='【存】202403050003'"), QStringLiteral("1"));
     QCOMPARE(value("SELECT 车牌号码 FROM cunquchejilu WHERE 序号='【存】202403050004'"), QStringLiteral("苏CA12345"));
+}
+
+// Success and farewells inform; instructions and refusals warn; the texts
+// stay as they are.
+void TestRegistration::messagesCarryTheirKind()
+{
+    fillValid();
+    save();
+    QStringList informed, warned;
+    for (const FakeDialogs::Call& call : f->dialogs.calls)
+        if (call.kind == "message")
+            (call.icon == Dialogs::Icon::Information ? informed : warned) << call.text;
+    QCOMPARE(informed, (QStringList{"该车辆及车主有关信息保存成功，该车进入待租状态！  ", "欢迎加盟本公司，愿合作愉快！    "}));
+    QCOMPARE(warned, QStringList{"请向车主索要行驶证并妥善保存！"}); // an instruction keeps the warning icon
+
+    f->dialogs.calls.clear();
+    save(); // nothing filled in: refused
+    QCOMPARE(f->dialogs.calls.size(), 1);
+    QCOMPARE(f->dialogs.calls.first().text, QStringLiteral("汽车牌号尾数不能为空（数字或字母）！   "));
+    QCOMPARE(f->dialogs.calls.first().icon, Dialogs::Icon::Warning);
+}
+
+void TestRegistration::proposalSelectedOnMouseEntry_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("proposal");
+    QTest::newRow("licence number from the plate") << "Edit18" << "12345" << "Edit83" << "苏CA12345";
+    QTest::newRow("driving licence from the identity number")
+        << "Edit19" << "32081119800101001X" << "Edit20" << "32081119800101001X";
+}
+
+void TestRegistration::proposalSelectedOnMouseEntry()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, proposal);
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    e(qPrintable(source))->setFocus();
+    e(qPrintable(source))->setText(typed);
+    QLineEdit* target = e(qPrintable(field));
+    QCOMPARE(target->text(), proposal);
+    // A click in the middle of the proposal enters the field.
+    const QPoint middle(target->width() / 2, target->height() / 2);
+    QTest::mouseClick(target, Qt::LeftButton, {}, middle);
+    QVERIFY(target->hasFocus());
+    QCOMPARE(target->selectedText(), proposal);
+    // Typing replaces the proposal instead of landing inside it.
+    QTest::keyClicks(target, "A7");
+    QCOMPARE(target->text(), QStringLiteral("A7"));
+    // A second click inside the focused field places the cursor as usual.
+    target->setText(proposal);
+    QTest::mouseClick(target, Qt::LeftButton, {}, middle);
+    QVERIFY(!target->hasSelectedText());
 }
 
 QTEST_MAIN(TestRegistration)

@@ -9,7 +9,9 @@
 #include "settlementdesk.h"
 #include "settlementreport.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QComboBox>
@@ -70,6 +72,11 @@ private slots:
     void report_data();
     void report();
     void pickOnYearsOfBusiness();
+    void negativeRentTellsOneAmount();
+    void openingLocksDeduction();
+    void figuresAtTheEndsOfTheRange_data();
+    void figuresAtTheEndsOfTheRange();
+    void pastedDeductionKeepsDigits();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -360,10 +367,11 @@ void TestSettlement::settleWithOwner()
                           "需要打印第二份吗？    "}));
     QCOMPARE(f->dialogs.texts(), (QStringList{"请向车主支付800元！      ", "请将行驶证交给车主！     ",
                                               "请将运营证交给车主！     ", "欢迎再次合作，愿合作愉快！    "}));
+    // Payment and papers are instructions (warning icon); only the farewell informs.
     for (const FakeDialogs::Call& c : f->dialogs.calls) {
         QCOMPARE(c.title, QStringLiteral("提示信息"));
         if (c.kind == "message")
-            QCOMPARE(c.icon, Dialogs::Icon::Warning);
+            QCOMPARE(c.icon, c.text.startsWith("欢迎") ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
     }
     QCOMPARE(f->printer.printed, 2);
 
@@ -414,6 +422,9 @@ void TestSettlement::refusedOrCancelled()
     f->dialogs.answers << false;
     confirm();
     QCOMPARE(f->dialogs.texts(), messages);
+    for (const FakeDialogs::Call& c : f->dialogs.calls)
+        if (c.kind == "message")
+            QCOMPARE(c.icon, Dialogs::Icon::Warning); // a refusal warns
     QCOMPARE(f->dialogs.texts("question"), questions);
     QCOMPARE(value("SELECT 状态 FROM cheliangxinxi"), QStringLiteral("WAITTING"));
     QCOMPARE(value("SELECT COUNT(*) FROM cunquchejilu WHERE 取走时间 IS NOT NULL"), QStringLiteral("0"));
@@ -592,6 +603,138 @@ void TestSettlement::pickOnYearsOfBusiness()
     // 100 rentals of the plate, 50 of them closed since registration.
     QCOMPARE(text("Edit119"), QStringLiteral("500"));
     QCOMPARE(amount(), QStringLiteral("450元"));
+}
+
+// A return's total can be negative after a large discount: the desk, the
+// payment message, the printed page and the stored row tell the same
+// signed figure.
+void TestSettlement::negativeRentTellsOneAmount()
+{
+    addVehicle(kPlate, "WAITTING", 10, false);
+    addConsignment("【存】202403010001", kPlate);
+    addRental("【租】1", kPlate, "2024-03-02 10:00:00", "300");
+    addRental("【租】2", kPlate, "2024-03-03 10:00:00", "-801");
+    open();
+    pick(kPlate);
+    QCOMPARE(text("Edit119"), QStringLiteral("-501"));
+    // -501 less the company's 10 %: -450.9, rounded down to whole yuan.
+    QCOMPARE(amount(), QStringLiteral("-451元"));
+    QCOMPARE(desk->report().amount, QStringLiteral("-451元"));
+    // A deduction has nothing to take from: the figure stays as stored.
+    auto* box = w<QCheckBox>("CheckBox34");
+    box->setChecked(false);
+    w<QLineEdit>("Edit137")->setText("100");
+    box->setChecked(true);
+    QCOMPARE(amount(), QStringLiteral("-451元"));
+
+    confirm();
+    QCOMPARE(f->dialogs.texts().first(), QStringLiteral("请向车主支付-451元！      "));
+    QCOMPARE(value("SELECT 租赁金额||'|'||结算费用 FROM cunquchejilu"), QStringLiteral("-501|-451"));
+}
+
+// Opening the desk locks the deduction field and unticks its box, also when
+// it was left editable.
+void TestSettlement::openingLocksDeduction()
+{
+    addVehicle(kPlate, "WAITTING", 10);
+    addConsignment("【存】202403010001", kPlate);
+    open();
+    QVERIFY(w<QLineEdit>("Edit137")->isReadOnly());
+    pick(kPlate);
+    w<QCheckBox>("CheckBox34")->setChecked(false);
+    QVERIFY(!w<QLineEdit>("Edit137")->isReadOnly());
+    f->openBusiness(0);
+    open();
+    QVERIFY(w<QLineEdit>("Edit137")->isReadOnly());
+    QVERIFY(!w<QCheckBox>("CheckBox34")->isChecked());
+    QCOMPARE(amount(), QStringLiteral("0.00元"));
+}
+
+// Stored figures at the ends of the 64-bit range: what can be computed is
+// computed exactly; a sum or difference that cannot be represented stops
+// the load with the message of a value that is not a number, and nothing
+// can be written.
+void TestSettlement::figuresAtTheEndsOfTheRange_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("rents");
+    QTest::addColumn<QString>("message"); // empty: loads
+    QTest::addColumn<QString>("shown");
+    const QString max = "9223372036854775807", min = "-9223372036854775808";
+    QTest::newRow("one rent at the top") << "23456" << "24789" << QStringList{max} << ""
+                                         << "8301034833169298226元";
+    QTest::newRow("one rent at the bottom") << "23456" << "24789" << QStringList{min} << ""
+                                            << "-8301034833169298228元";
+    QTest::newRow("two rents above the top")
+        << "23456" << "24789" << QStringList{max, "1"}
+        << "该车辆的租赁金额“9223372036854775808”不是整数，无法结算，请核对登记信息！   " << "0.00元";
+    QTest::newRow("rents far above the top")
+        << "23456" << "24789" << QStringList{max, max, max}
+        << "该车辆的租赁金额“27670116110564327421”不是整数，无法结算，请核对登记信息！   " << "0.00元";
+    QTest::newRow("two rents below the bottom")
+        << "23456" << "24789" << QStringList{min, "-1"}
+        << "该车辆的租赁金额“-9223372036854775809”不是整数，无法结算，请核对登记信息！   " << "0.00元";
+    QTest::newRow("odometers at the ends")
+        << min << max << QStringList{"100"}
+        << "该车辆的租赁里程“18446744073709551615”不是整数，无法结算，请核对登记信息！   " << "0.00元";
+    QTest::newRow("odometers at the top") << "0" << max << QStringList{"100"} << "" << "90元";
+}
+
+void TestSettlement::figuresAtTheEndsOfTheRange()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QStringList, rents);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    addVehicle(kPlate, "WAITTING", 10, false);
+    QVERIFY(db().exec("UPDATE cheliangxinxi SET 最后登记时码表数字 = ?, 最终码表数字 = ?", {start, end}));
+    addConsignment("【存】202403010001", kPlate);
+    for (int i = 0; i < rents.size(); ++i)
+        addRental(QString("【租】%1").arg(i), kPlate, "2024-03-02 10:00:00", rents[i]);
+    open();
+    pick(kPlate);
+    QCOMPARE(amount(), shown);
+    f->dialogs.calls.clear();
+    confirm();
+    if (message.isEmpty()) {
+        QCOMPARE(f->dialogs.texts().first(), QStringLiteral("请向车主支付") + shown + QStringLiteral("！      "));
+        QCOMPARE(value("SELECT 结算费用 FROM cunquchejilu") + QStringLiteral("元"), shown);
+        return;
+    }
+    f->dialogs.calls.clear();
+    pick(kPlate);
+    QCOMPARE(f->dialogs.texts(), QStringList{message});
+    QCOMPARE(text("Edit119"), QString());
+    f->dialogs.calls.clear();
+    confirm();
+    QCOMPARE(f->dialogs.texts(), QStringList{"请选择有关车辆的车牌号！   "});
+    QCOMPARE(value("SELECT COUNT(*) FROM cunquchejilu WHERE 取走时间 IS NOT NULL"), QStringLiteral("0"));
+    QCOMPARE(value("SELECT 状态 FROM cheliangxinxi"), QStringLiteral("WAITTING"));
+}
+
+// Paste and drops obey the digits-only rule of the deduction field as keys
+// do: the digits are kept, nine at most.
+void TestSettlement::pastedDeductionKeepsDigits()
+{
+    addVehicle(kPlate, "WAITTING", 10);
+    addConsignment("【存】202403010001", kPlate);
+    addRental("【租】1", kPlate, "2024-03-02 10:00:00", "1000");
+    open();
+    pick(kPlate);
+    w<QCheckBox>("CheckBox34")->setChecked(false);
+    auto* field = w<QLineEdit>("Edit137");
+    field->setFocus();
+    field->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("1a2，3\t4-"));
+    field->paste();
+    QCOMPARE(field->text(), QStringLiteral("1234"));
+    QVERIFY(!f->dialogs.texts("beep").isEmpty());
+    field->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("123456789012"));
+    field->paste();
+    QCOMPARE(field->text(), QStringLiteral("123456789"));
 }
 
 QTEST_MAIN(TestSettlement)

@@ -1,3 +1,4 @@
+#include "ownertermsgroups.h"
 #include "ownerterms.h"
 #include "conventions.h"
 #include "query.h"
@@ -9,46 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-namespace terms {
-
-namespace {
-
-QStringList range(double from, double to, double step)
-{
-    QStringList out;
-    for (double v = from; v <= to + step / 1000; v += step)
-        out << QString::number(qRound(v * 10) / 10.0);
-    return out;
-}
-
-QStringList join(std::initializer_list<QStringList> parts)
-{
-    QStringList out;
-    for (const QStringList& p : parts)
-        out << p;
-    return out;
-}
-
-} // namespace
-
-QStringList hourlyPrices() { return join({range(0, 100, 5), {"120", "150", "180", "200"}}); }
-QStringList hourlyKilometres() { return join({range(0, 100, 10), range(120, 200, 10)}); }
-QStringList dailyPrices() { return join({range(0, 480, 10), {"450"}, range(500, 1000, 50)}); }
-QStringList dailyKilometres()
-{
-    return join({{"0", "50", "80", "100", "120", "150", "180"}, range(200, 300, 20),
-                 {"320", "350", "380", "400", "450", "500"}});
-}
-QStringList excessPrices() { return join({range(0, 0.9, 0.1), range(1, 10, 1), {"12", "15", "16", "18", "20"}}); }
-QStringList overtimePrices()
-{
-    return join({range(0, 100, 10), range(120, 200, 10), range(220, 300, 20),
-                 {"320", "350", "380", "400", "420", "450", "480", "500"}});
-}
-QStringList parkingPrices() { return range(0, 50, 10); }
-QStringList shares() { return join({range(0, 50, 1), {"60", "70", "80", "90", "100"}}); }
-
-} // namespace terms
 
 namespace {
 
@@ -321,39 +282,40 @@ void OwnerTerms::enterFrom(QObject* w)
 
 // ---- storing and restoring --------------------------------------------------------------
 
-void OwnerTerms::store(store::Query& q)
+void OwnerTerms::store(QList<QPair<QString, QVariant>>& row)
 {
+    const auto set = [&row](const QString& column, const QString& text) { row.append({column, text}); };
     for (Auth& a : auth_) {
         const bool on = a.box->isChecked();
-        q.setText(a.authColumn, store::yesNo(on));
+        set(a.authColumn, store::yesNo(on));
         if (on) {
             positions_[a.priceField] = QString::number(a.price->currentIndex());
-            q.setText(a.priceColumn, a.price->currentText());
-            q.setText(a.priceIndexColumn, positions_[a.priceField]);
+            set(a.priceColumn, a.price->currentText());
+            set(a.priceIndexColumn, positions_[a.priceField]);
             if (a.limit) {
                 positions_[a.limitField] = QString::number(a.limit->currentIndex());
-                q.setText(a.limitColumn, a.limit->currentText());
-                q.setText(a.limitIndexColumn, positions_[a.limitField]);
+                set(a.limitColumn, a.limit->currentText());
+                set(a.limitIndexColumn, positions_[a.limitField]);
             }
         } else {
-            q.setText(a.priceColumn, QStringLiteral("0"));
-            q.setText(a.priceIndexColumn, QStringLiteral("0"));
+            set(a.priceColumn, QStringLiteral("0"));
+            set(a.priceIndexColumn, QStringLiteral("0"));
             if (a.limit) {
-                q.setText(a.limitColumn, QStringLiteral("0"));
-                q.setText(a.limitIndexColumn, QStringLiteral("0"));
+                set(a.limitColumn, QStringLiteral("0"));
+                set(a.limitIndexColumn, QStringLiteral("0"));
             }
         }
     }
-    q.setText(QStringLiteral("结算方式"), QStringLiteral("0"));
-    q.setText(QStringLiteral("提取比例"), QStringLiteral("0"));
-    q.setText(QStringLiteral("提取_ItemIndex"), QStringLiteral("0"));
+    set(QStringLiteral("结算方式"), QStringLiteral("0"));
+    set(QStringLiteral("提取比例"), QStringLiteral("0"));
+    set(QStringLiteral("提取_ItemIndex"), QStringLiteral("0"));
     for (int code = 1; code <= 4; ++code) {
         if (!methods_[code - 1]->isChecked())
             continue;
-        q.setText(QStringLiteral("结算方式"), QString::number(code));
+        set(QStringLiteral("结算方式"), QString::number(code));
         QComboBox* s = code == 2 ? share1_ : code == 3 ? share2_ : nullptr;
-        q.setText(QStringLiteral("提取比例"), s ? s->currentText() : QStringLiteral("0"));
-        q.setText(QStringLiteral("提取_ItemIndex"), s ? QString::number(s->currentIndex()) : QStringLiteral("0"));
+        set(QStringLiteral("提取比例"), s ? s->currentText() : QStringLiteral("0"));
+        set(QStringLiteral("提取_ItemIndex"), s ? QString::number(s->currentIndex()) : QStringLiteral("0"));
     }
 }
 

@@ -1,12 +1,14 @@
 // The owner's terms on the registration panel: five authorisation boxes
 // with their price and kilometre pickers, the four settlement boxes with
 // the share pickers, the rules that keep them consistent, and storing and
-// restoring them.
+// restoring them. The lists the pickers offer are the terms library's.
 #pragma once
 
 #include <QObject>
 #include <QHash>
-#include <QStringList>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 
 class QCheckBox;
 class QComboBox;
@@ -14,20 +16,6 @@ class QGridLayout;
 class QGroupBox;
 class QWidget;
 namespace store { class Query; }
-
-namespace terms {
-
-// The fixed lists; positions in them are stored, so they never change.
-QStringList hourlyPrices();
-QStringList hourlyKilometres();
-QStringList dailyPrices();
-QStringList dailyKilometres();
-QStringList excessPrices();
-QStringList overtimePrices();
-QStringList parkingPrices();
-QStringList shares();
-
-} // namespace terms
 
 class OwnerTerms : public QObject {
     Q_OBJECT
@@ -51,8 +39,8 @@ public:
     // Empties the hidden position fields.
     void clearPositions();
 
-    // Writes the terms and settlement columns into the row being written.
-    void store(store::Query& q);
+    // Appends the terms and settlement columns to the row being written.
+    void store(QList<QPair<QString, QVariant>>& row);
     // Puts the terms of the current row back onto the panel.
     void restore(const store::Query& q);
 

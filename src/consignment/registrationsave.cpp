@@ -1,0 +1,80 @@
+#include "registrationsave.h"
+#include "clock.h"
+#include "conventions.h"
+#include "query.h"
+
+namespace consignment {
+
+namespace {
+
+store::Select vehicleRow(const QString& plate)
+{
+    store::Select sel;
+    sel.table = QStringLiteral("cheliangxinxi");
+    sel.columns = {QStringLiteral("车牌号码")};
+    sel.eq(QStringLiteral("车牌号码"), plate);
+    return sel;
+}
+
+} // namespace
+
+store::Status RegistrationSave::vehicleFound(const QString& plate, bool* found) const
+{
+    *found = false;
+    store::Query q(&db_);
+    q.setSelect(vehicleRow(plate));
+    if (store::Status s = q.open(); !s)
+        return s;
+    *found = q.rowCount() == 1;
+    return {};
+}
+
+store::Status RegistrationSave::write(const Registration& r, QString* number) const
+{
+    const QDateTime now = clock_.now();
+    const QString moment = store::dateTimeText(now);
+    store::Transaction tx(db_);
+    store::Status s = tx.begun();
+    if (s)
+        s = store::claimRecordNumber(db_, store::RecordKind::Consignment, now.date(), number);
+    store::Query q(&db_);
+    if (s) {
+        q.append(QStringLiteral("cunquchejilu"));
+        q.setText(QStringLiteral("序号"), *number);
+        q.setText(QStringLiteral("车牌号码"), r.plate);
+        q.setText(QStringLiteral("送车时间"), moment);
+        q.setText(QStringLiteral("起点码表数"), r.odometer);
+        s = q.post();
+    }
+    if (s && r.recall) {
+        q.setSelect(vehicleRow(r.plate));
+        s = q.open();
+        if (s && q.rowCount() != 1)
+            s = store::Status::failure(QStringLiteral("请正确选择汽车牌号！   "));
+        if (s)
+            s = q.edit();
+    } else if (s) {
+        q.append(QStringLiteral("cheliangxinxi"));
+        q.setText(QStringLiteral("车牌号码"), r.plate);
+        q.setText(QStringLiteral("车牌号_前"), r.region);
+        q.setText(QStringLiteral("车牌号_后"), r.tail);
+    }
+    if (s) {
+        for (const auto& [column, value] : r.vehicle)
+            q.setValue(column, value);
+        q.setText(QStringLiteral("状态"), store::stateWaiting());
+        q.setText(QStringLiteral("最后登记时码表数字"), r.odometer);
+        q.setText(QStringLiteral("最终码表数字"), r.odometer);
+        q.setText(QStringLiteral("最后登记时间"), moment);
+        if (r.recall)
+            q.setText(QStringLiteral("最后取走时间"), store::withdrawalSentinel());
+        else
+            q.setText(QStringLiteral("初始登记时间"), moment);
+        s = q.post();
+    }
+    if (s)
+        s = tx.commit();
+    return s;
+}
+
+} // namespace consignment
