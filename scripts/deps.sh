@@ -9,6 +9,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n
   poppler-utils python3-openpyxl sqlcipher xdg-utils
+  # The real-printing test's own print server and its PDF queue.
+  cups cups-client cups-bsd printer-driver-cups-pdf
 )
 # What the programs need to run, as the Debian package declares it.
 while read -r p _; do

@@ -1209,16 +1209,17 @@ bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, 
     return true;
 }
 
-// The printed pages in the archive, to remove the bench's own at the end.
-QStringList archivedPages()
+// The printed pages in the archive (their row ids), to remove the bench's
+// own at the end.
+QStringList archivedPages(store::Database& db)
 {
-    QStringList files;
-    if (printing::archiveFolder().isEmpty())
-        return files;
-    QDirIterator it(printing::archiveFolder(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
+    QStringList ids;
+    store::Query q(&db);
+    q.setSql(QStringLiteral("SELECT _rowid_ AS id FROM hetongcundang"));
+    if (q.open())
+        for (q.first(); !q.eof(); q.next())
+            ids << q.text(QStringLiteral("id"));
+    return ids;
 }
 
 int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* rows)
@@ -1304,7 +1305,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
                       QStringLiteral("plain copy of the file per GB")});
     }
     const QMap<QString, QPair<qint64, QByteArray>> before = databaseState(db);
-    const QStringList archivedBefore = archivedPages();
+    const QStringList archivedBefore = archivedPages(db);
 
     // A generated vehicle with its seven photos, parked for the recall list.
     QString plate;
@@ -1368,9 +1369,9 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     settle();
     removeBenchRows(db);
     db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = 'WAITTING' WHERE 车牌号码 = ?"), {plate});
-    for (const QString& file : archivedPages())
-        if (!archivedBefore.contains(file))
-            QFile::remove(file);
+    for (const QString& id : archivedPages(db))
+        if (!archivedBefore.contains(id))
+            db.exec(QStringLiteral("DELETE FROM hetongcundang WHERE _rowid_ = ?"), {id.toLongLong()});
 
     // The database must be as it was.
     const QMap<QString, QPair<qint64, QByteArray>> after = databaseState(db);

@@ -569,7 +569,8 @@ bool MainWindow::startUp()
 
 void MainWindow::setUpBackups(const QString& data)
 {
-    printing::setArchiveFolder(QDir(data).filePath(QStringLiteral("archive")));
+    if (const QString archive = printing::openArchive(&db_, data); !archive.isEmpty())
+        s_.dialogs->message(kTitle, archive);
     if (backups_)
         return;
     backups_ = new BackupCommands(
@@ -793,7 +794,7 @@ void MainWindow::SpeedButton5Click()
 {
     for (int i = 0; i < 4; ++i)
         if (shown(panels_[i])) {
-            panels_[i]->print();
+            printing::onRequest([&] { panels_[i]->print(); });
             return;
         }
 }

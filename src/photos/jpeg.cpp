@@ -2,13 +2,28 @@
 
 #include <turbojpeg.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
 #include <atomic>
+#include <memory>
+#include <thread>
 
 namespace photos {
 
 namespace {
 
 std::atomic<qint64> limit{qint64(50) * 1000 * 1000};
+
+// A progressive stream may hold any number of scans, and each scan costs a
+// pass over every coefficient of the picture: a few kilobytes of tiny scans
+// can keep a decoder busy for minutes. The decoder stops after this many
+// scans (what TJFLAG_LIMITSCANS enforces), and a picture whose scans times
+// pixels exceed kWorkPerPixel times the pixel limit is refused before any
+// decoding: at most the work of sixteen full passes of the largest picture.
+constexpr int kScanLimit = 500;
+constexpr qint64 kWorkPerPixel = 16;
 
 struct Handle {
     tjhandle h;
@@ -20,6 +35,61 @@ struct Handle {
 
 void setPixelLimit(qint64 pixels) { limit = pixels > 0 ? pixels : qint64(50) * 1000 * 1000; }
 qint64 pixelLimit() { return limit; }
+
+namespace {
+
+int countScans(const QByteArray& bytes)
+{
+    // Walks the markers; inside entropy-coded data a 0xFF byte is followed
+    // by 0x00 (stuffing) or a restart marker, so the next other marker ends
+    // the scan. Only the start-of-scan markers (FF DA) are counted.
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    int scans = 0;
+    qsizetype i = 2;
+    bool inScan = false;
+    while (i + 1 < n) {
+        if (b[i] != 0xFF) {
+            // Entropy-coded data, or stray bytes between segments, which
+            // the decoder skips the same way.
+            ++i;
+            continue;
+        }
+        const uchar m = b[i + 1];
+        if (m == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (inScan && (m == 0x00 || (m >= 0xD0 && m <= 0xD7))) {
+            i += 2;
+            continue;
+        }
+        if (m == 0xD9)
+            break;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) { // segments without a length
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n)
+            break;
+        const int length = (b[i + 2] << 8) | b[i + 3];
+        i += 2 + length;
+        inScan = m == 0xDA;
+        if (inScan)
+            ++scans;
+    }
+    return scans;
+}
+
+QString checkWork(const QByteArray& bytes, int width, int height)
+{
+    const int scans = countScans(bytes);
+    if (scans > kScanLimit || qint64(scans) * width * height > kWorkPerPixel * limit)
+        return QStringLiteral("图片的扫描次数过多（%1次）").arg(scans);
+    return {};
+}
+
+} // namespace
 
 bool isJpeg(const QByteArray& bytes)
 {
@@ -45,6 +115,8 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
     // picture above the limit is refused before anything is allocated.
     if (qint64(width) * height > limit)
         return fail(QStringLiteral("图片过大（%1×%2像素）").arg(width).arg(height));
+    if (const QString tooMuch = checkWork(bytes, width, height); !tooMuch.isEmpty())
+        return fail(tooMuch);
 
     int outW = width, outH = height;
     if (atLeast.isValid() && atLeast.width() > 0 && atLeast.height() > 0) {
@@ -63,7 +135,8 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
     QImage image(outW, outH, QImage::Format_RGB32);
     if (image.isNull())
         return fail(QStringLiteral("内存不足"));
-    if (tjDecompress2(d.h, data, size, image.bits(), outW, int(image.bytesPerLine()), outH, TJPF_BGRX, 0) != 0) {
+    if (tjDecompress2(d.h, data, size, image.bits(), outW, int(image.bytesPerLine()), outH, TJPF_BGRX, TJFLAG_LIMITSCANS)
+        != 0) {
         // Warnings about stray bytes are common in camera files and harmless;
         // a stream that ends before the picture does is not a usable photo.
         const QString text = QString::fromUtf8(tjGetErrorStr2(d.h));
@@ -71,6 +144,31 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
             return fail(text);
     }
     return image;
+}
+
+QImage decodeAway(const QByteArray& bytes, const QSize& atLeast, QString* error)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return decodeJpeg(bytes, atLeast, error);
+    // On the interface thread: the decode runs on a thread of its own while
+    // this one keeps painting and running its timers; the operator's input
+    // waits until the picture is there.
+    struct Result {
+        QImage image;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    QEventLoop loop;
+    std::thread worker([result, bytes, atLeast, &loop] {
+        result->image = decodeJpeg(bytes, atLeast, &result->error);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (error && result->image.isNull())
+        *error = result->error;
+    return result->image;
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality)
@@ -112,6 +210,11 @@ bool jpegSize(const QByteArray& bytes, QSize* size, QString* error)
     if (qint64(width) * height > limit) {
         if (error)
             *error = QStringLiteral("图片过大（%1×%2像素）").arg(width).arg(height);
+        return false;
+    }
+    if (const QString tooMuch = checkWork(bytes, width, height); !tooMuch.isEmpty()) {
+        if (error)
+            *error = tooMuch;
         return false;
     }
     // A stream cut short lacks its end marker. Entropy-coded data never holds

@@ -13,8 +13,15 @@ bool isJpeg(const QByteArray& bytes);
 
 // Decodes bytes; with atLeast valid, uses the smallest scaled decode that
 // still covers that size. A null image and error set on failure: also for a
-// truncated stream and for a picture larger than the pixel limit.
+// truncated stream, for a picture larger than the pixel limit and for one
+// whose scans would take too much work (a progressive stream of hundreds of
+// tiny scans).
 QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast = {}, QString* error = nullptr);
+
+// The same decode kept off the interface thread: called there, it runs on
+// a thread of its own while the interface keeps painting and running its
+// timers (the operator's input waits); elsewhere it is decodeJpeg.
+QImage decodeAway(const QByteArray& bytes, const QSize& atLeast = {}, QString* error = nullptr);
 
 // Largest picture decoded, in pixels (width times height); 50 megapixels
 // until set from the settings.
@@ -23,7 +30,8 @@ qint64 pixelLimit();
 
 // Reads the picture size from the header only; false and error set when
 // the bytes are no JPEG, its header is broken, the picture is above the
-// pixel limit or the stream lacks its end.
+// pixel limit, its scans would take too much work or the stream lacks its
+// end. It reads the markers only, whatever the size of the picture.
 bool jpegSize(const QByteArray& bytes, QSize* size, QString* error = nullptr);
 
 // Encodes an image at the given quality (1-100).

@@ -52,9 +52,10 @@ bool importFile(PhotoSlot* slot, Dialogs* dialogs)
     QString error;
     const QByteArray bytes = f.readAll();
     // A file brought in by the operator is decoded once in full (at the
-    // smallest scale) so that a damaged picture never reaches a row; stored
-    // photos are shown without this check.
-    if (photos::decodeJpeg(bytes, QSize(1, 1), &error).isNull() || !slot->setBytes(bytes, &error)) {
+    // smallest scale, off the interface thread) so that a damaged picture or
+    // one whose scans take too much work never reaches a row; stored photos
+    // are shown without this check.
+    if (photos::decodeAway(bytes, QSize(1, 1), &error).isNull() || !slot->setBytes(bytes, &error)) {
         dialogs->message(kTitle, QStringLiteral("所选文件不是可用的JPG图片：%1").arg(QDir::toNativeSeparators(file)));
         return false;
     }
@@ -111,7 +112,7 @@ void ZoomWindow::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (stretched_)
-        p.drawImage(rect(), picture_);
+        p.drawImage(photos::fitInside(picture_.size(), rect()), picture_);
     else
         p.drawImage(QPoint(0, 0), picture_);
     // Watermark: the name in large silver letters and a red circled R.

@@ -40,7 +40,8 @@ void exportSlot(const PhotoSlot* slot, Dialogs* dialogs, const QString& prefix, 
 
 } // namespace photos
 
-// The zoom window: shows a picture stretched or at natural size, with the
+// The zoom window: shows a picture fitted to the window (whole, at its own
+// aspect ratio, centred) or at natural size, with the
 // watermark; a left click closes it.
 class ZoomWindow : public QDialog {
     Q_OBJECT

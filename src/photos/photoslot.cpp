@@ -8,14 +8,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-namespace {
-
-// Pictures up to this many pixels decode at once on the interface thread
-// (placeholders, thumbnails); larger ones on a worker.
-constexpr qint64 kDecodeAtOnce = 640 * 480;
-
-} // namespace
-
 PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) : QWidget(parent)
 {
     setObjectName(name);
@@ -26,29 +18,18 @@ PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) 
 
 bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
 {
+    // Only the markers are read here; the picture itself is decoded on a
+    // worker, so no picture, however made, holds the interface thread.
     const QSize target = size().isValid() && width() > 40 ? size() : QSize(160, 120);
     QSize full;
     if (!photos::jpegSize(bytes, &full, error))
         return false;
-    if (qint64(full.width()) * full.height() > kDecodeAtOnce) {
-        bytes_ = bytes;
-        frame_ = QImage();
-        shown_ = QImage();
-        ++generation_;
-        decodeLater(target);
-        update();
-        return true;
-    }
-    const QImage decoded = photos::decodeJpeg(bytes, target, error);
-    if (decoded.isNull())
-        return false;
     bytes_ = bytes;
     frame_ = QImage();
-    shown_ = decoded;
+    shown_ = QImage();
     undecodable_ = false;
     ++generation_;
-    pending_ = 0;
-    asked_ = target;
+    decodeLater(target);
     update();
     return true;
 }
@@ -96,6 +77,9 @@ void PhotoSlot::startDecode(const QSize& target)
                         return;
                     slot->pending_ = 0;
                     slot->shown_ = image;
+                    // Bytes whose header looked right but whose picture
+                    // does not decode: shown as a picture that cannot be shown.
+                    slot->undecodable_ = image.isNull();
                     slot->update();
                 },
                 Qt::QueuedConnection);
@@ -135,7 +119,7 @@ QImage PhotoSlot::fullImage(const QSize& atLeast) const
 {
     if (!frame_.isNull())
         return frame_;
-    return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeJpeg(bytes_, atLeast);
+    return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeAway(bytes_, atLeast);
 }
 
 std::shared_future<QImage> PhotoSlot::fullImageAsync(const QSize& atLeast,
@@ -180,7 +164,7 @@ void PhotoSlot::paintEvent(QPaintEvent*)
     }
     if (!shown_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(rect(), shown_);
+        p.drawImage(photos::fitInside(shown_.size(), rect()), shown_);
     }
     if (undecodable_) {
         // Stored bytes that cannot be shown: a cross, not a placeholder.
@@ -205,6 +189,15 @@ void PhotoSlot::mouseReleaseEvent(QMouseEvent* event)
 }
 
 namespace photos {
+
+QRectF fitInside(const QSizeF& picture, const QRectF& box)
+{
+    if (picture.isEmpty())
+        return box;
+    const QSizeF fitted = picture.scaled(box.size(), Qt::KeepAspectRatio);
+    return QRectF(box.x() + (box.width() - fitted.width()) / 2, box.y() + (box.height() - fitted.height()) / 2,
+                  fitted.width(), fitted.height());
+}
 
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot)
 {

@@ -1,7 +1,8 @@
-// A photo slot: a fixed picture field that stretches its picture. It holds
+// A photo slot: a fixed picture field that shows its picture whole, at its
+// own aspect ratio and centred in the field. It holds
 // the JPEG bytes it was given (written back unchanged) and decodes them
-// only as large as it is shown; camera-size photos are decoded on a worker
-// thread and appear when ready, so a desk showing seven answers at once.
+// only as large as it is shown, on a worker thread: the picture appears
+// when ready, so a desk showing seven answers at once.
 #pragma once
 
 #include <QImage>
@@ -18,7 +19,9 @@ class PhotoSlot : public QWidget {
 public:
     PhotoSlot(const QString& name, const QString& hint, QWidget* parent = nullptr);
 
-    // Shows JPEG bytes; false (slot unchanged) when they cannot be decoded.
+    // Shows JPEG bytes; false (slot unchanged) when their markers already
+    // show they cannot be decoded. Bytes that fail only in the decode on the
+    // worker are then held as undecodable.
     bool setBytes(const QByteArray& bytes, QString* error = nullptr);
     // Keeps stored bytes that cannot be decoded: the slot shows that it has
     // no picture to show, and the bytes are written back unchanged.
@@ -32,7 +35,8 @@ public:
     // The bytes to store: the held bytes, or the picture encoded at 30.
     QByteArray jpegBytes() const;
     // The picture at full size, for the zoom window; with atLeast, the
-    // smallest quick decode that covers that size (for printing).
+    // smallest quick decode that covers that size (for printing). Decoded
+    // off the interface thread (photos::decodeAway).
     QImage fullImage(const QSize& atLeast = {}) const;
     // The same decode started at once on a thread of its own, for a page
     // that will be printed once the operator has answered; then (if given)
@@ -71,6 +75,10 @@ private:
 
 // The stored-photo conversions every desk uses.
 namespace photos {
+
+// Where a picture of the given size goes inside box: as large as fits at
+// the picture's own aspect ratio, centred. An empty size fills the box.
+QRectF fitInside(const QSizeF& picture, const QRectF& box);
 
 // Puts the slot's JPEG bytes into the column of the row being written.
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot);

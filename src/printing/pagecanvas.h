@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pages.h"
+#include "photoslot.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -108,8 +109,11 @@ public:
     void picture(const QRectF& mm, const QImage& image)
     {
         const QRectF r(mm.x() * k_, mm.y() * k_, mm.width() * k_, mm.height() * k_);
-        if (!image.isNull())
-            p_.drawImage(r, atPrintSize(image, mm.size()));
+        // The photo whole at its own aspect ratio, centred in the box.
+        if (!image.isNull()) {
+            const QImage fitted = atPrintSize(image, mm.size());
+            p_.drawImage(photos::fitInside(fitted.size(), r), fitted);
+        }
         p_.setPen(QPen(Qt::black, 0.3 * k_));
         p_.setBrush(Qt::NoBrush);
         p_.drawRect(r);

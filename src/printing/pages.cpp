@@ -13,10 +13,11 @@ QSize photoBoxPixels()
 
 QImage atPrintSize(const QImage& image, const QSizeF& mm)
 {
-    // Embedded at about 300 dpi: a camera photo shrinks to the box.
+    // Embedded at about 300 dpi: a camera photo shrinks to fit the box,
+    // keeping its aspect ratio.
     const QSize dots(qRound(mm.width() * 300 / 25.4), qRound(mm.height() * 300 / 25.4));
     if (image.width() > dots.width() * 5 / 4 || image.height() > dots.height() * 5 / 4)
-        return image.scaled(dots, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image.scaled(dots, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

@@ -38,7 +38,8 @@ struct ConsignmentContract {
 // camera's.
 QSize photoBoxPixels();
 // A picture for a box of mm millimetres: one much larger than the box at
-// about 300 dpi is scaled down to it, any other is kept as it is.
+// about 300 dpi is scaled down to fit it at its own aspect ratio, any other
+// is kept as it is. Pages draw it whole and centred in the box.
 QImage atPrintSize(const QImage& image, const QSizeF& mm);
 // The same for the picture box of the contracts.
 QImage atPhotoBoxSize(const QImage& image);

@@ -482,10 +482,7 @@ void QueryDesk::OpenContractArchive()
     const QString number = recordNumber();
     if (number.isEmpty())
         return;
-    const QStringList found = printing::findArchived(number + QLatin1Char('_'));
-    if (found.isEmpty())
-        return c_.dialogs->message(kTitle, QStringLiteral("记录%1没有已打印的合同存档！    ").arg(number));
-    openOrTell(*c_.shell, *c_.dialogs, found.first());
+    printing::openArchived(number, c_.shell, c_.dialogs);
 }
 
 // ---- snapshot viewer -----------------------------------------------------------------

@@ -225,6 +225,15 @@ Status createIndexes(Database& db)
     return tx.commit();
 }
 
+Status createArchiveTable(Database& db)
+{
+    Status s = db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS hetongcundang "
+                                      "(名称 TEXT NOT NULL, 打印时间 TEXT NOT NULL, 页面 BLOB NOT NULL)"));
+    if (s)
+        s = db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_archive_name ON hetongcundang(名称, 打印时间)"));
+    return s;
+}
+
 Status seed(Database& db)
 {
     auto fill = [&db](const char* table, const char* column, const QStringList& values) -> Status {

@@ -36,6 +36,13 @@ Status createIndexes(Database& db);
 Status storePhotosLast(Database& db, QStringList* rebuilt = nullptr);
 // Every table stores its columns as storedColumns() lists them.
 bool hasCurrentLayout(Database& db);
+// The archive of printed pages (table hetongcundang: 名称, 打印时间 as
+// "yyyy-mm-dd hh:nn:ss", 页面 the PDF bytes), kept inside the encrypted
+// database rather than as plain files. It is no table of the business
+// listed above; it is created when absent, so databases of earlier versions
+// get it at their first open.
+Status createArchiveTable(Database& db);
+
 // Seed lists of a fresh installation: regions, colours, fuel types,
 // service-life bands, a few types with brands and models, and a small
 // catalogue of violations and damage items.

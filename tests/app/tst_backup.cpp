@@ -265,31 +265,32 @@ private slots:
 
     void printedPagesLandInTheArchive()
     {
-        QTemporaryDir dir;
-        printing::setArchiveFolder(dir.path());
+        // The archive is a table of the encrypted database: no plain file
+        // of the page is left in the installation.
+        AppFixture f;
         FakeDialogs dialogs;
         FakePagePrinter printer;
         dialogs.answers << true << false; // print; no second copy
         printing::printSequence(&dialogs, &printer, QStringLiteral("打印吗？"), QStringLiteral("合同"),
                                 [](QPainter& p, double k) { p.drawText(QPointF(20 * k, 20 * k), QStringLiteral("合同")); },
                                 QStringLiteral("【租】202612160001_车辆租赁合同书"));
-        const QString expected = printing::archivePath(QStringLiteral("【租】202612160001_车辆租赁合同书"), QDate::currentDate());
-        QVERIFY(QFile::exists(expected));
-        QVERIFY(QFile(expected).size() > 0);
-        QCOMPARE(printing::findArchived(QStringLiteral("【租】202612160001")), QStringList{QFileInfo(expected).absoluteFilePath()});
+        const QList<printing::ArchivedPage> found = printing::findArchived(QStringLiteral("【租】202612160001"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().name, QStringLiteral("【租】202612160001_车辆租赁合同书"));
+        QVERIFY(printing::archivedPdf(found.first().id).startsWith("%PDF"));
+        QDirIterator files(f.install.path(), {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(!files.hasNext());
         QCOMPARE(printer.printed, 1);
 
         // An archive that cannot be written is told once; the print goes on.
-        QFile blocker(dir.filePath(QStringLiteral("blocked")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        printing::setArchiveFolder(blocker.fileName());
+        store::Database closed;
+        printing::openArchive(&closed, f.install.dataPath());
         dialogs.answers << true << false;
         printing::printSequence(&dialogs, &printer, QStringLiteral("打印吗？"), QStringLiteral("合同"),
                                 [](QPainter&, double) {}, QStringLiteral("x"));
         QCOMPARE(dialogs.texts().filter(QStringLiteral("本页未能存入合同存档")).size(), 1);
         QCOMPARE(printer.printed, 2);
-        printing::setArchiveFolder({});
+        printing::openArchive(nullptr, {});
     }
 };
 

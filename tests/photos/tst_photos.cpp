@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QLineEdit>
 
+#include <turbojpeg.h>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -54,6 +56,29 @@ QByteArray claimedSize(const QByteArray& jpeg, int w, int h)
     return bytes;
 }
 
+// A "scan bomb": a valid progressive JPEG of a plain grey picture whose last
+// scan (a refinement of few bytes) is repeated scans times. Decoders pass
+// over every coefficient of the picture for each scan, so the work grows
+// with scans times pixels while the file stays small.
+QByteArray scanBomb(int w, int h, int scans)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(128, 128, 128));
+    tjhandle c = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int failed = tjCompress2(c, img.constBits(), w, int(img.bytesPerLine()), h, TJPF_BGRX, &out, &size,
+                                   TJSAMP_420, 80, TJFLAG_PROGRESSIVE);
+    tjDestroy(c);
+    if (failed)
+        return {};
+    const QByteArray progressive(reinterpret_cast<const char*>(out), qsizetype(size));
+    tjFree(out);
+    const qsizetype last = progressive.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const QByteArray scan = progressive.mid(last, progressive.size() - 2 - last);
+    return progressive.left(progressive.size() - 2) + scan.repeated(scans) + QByteArray("\xFF\xD9", 2);
+}
+
 } // namespace
 
 class TestPhotos : public QObject {
@@ -81,6 +106,11 @@ private slots:
     void placeholderFoundInAnyCase();
     void unusableJpegIsRefused_data();
     void unusableJpegIsRefused();
+    void scanBombIsRefused_data();
+    void scanBombIsRefused();
+    void storedScanBombShowsBadPicture();
+    void portraitKeepsItsRatio_data();
+    void portraitKeepsItsRatio();
 
 private:
     PhotoSlot* slot(const char* name) { return f->find<PhotoSlot>(QString::fromLatin1(name)); }
@@ -356,6 +386,126 @@ void TestPhotos::unusableJpegIsRefused()
     photos::setPixelLimit(qint64(50) * 1000 * 1000);
     QCOMPARE(slot("Image2")->jpegBytes(), before);
     QVERIFY(f->dialogs.texts().last().contains(QStringLiteral("不是可用的JPG图片")));
+}
+
+void TestPhotos::scanBombIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Beyond the scan limit at any size; within it, too many scans for the
+    // size of the picture.
+    QTest::newRow("20000 scans of 640x480") << scanBomb(640, 480, 20000);
+    QTest::newRow("600 scans of 64x48") << scanBomb(64, 48, 600);
+    QTest::newRow("300 scans of 4000x3000") << scanBomb(4000, 3000, 300);
+}
+
+void TestPhotos::scanBombIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY2(bytes.size() < 1024 * 1024, qPrintable(QString::number(bytes.size())));
+    QString why;
+    QSize size;
+    QVERIFY(!photos::jpegSize(bytes, &size, &why));
+    QVERIFY2(why.contains(QStringLiteral("扫描次数过多")), qPrintable(why));
+    why.clear();
+    QVERIFY(photos::decodeJpeg(bytes, QSize(160, 120), &why).isNull());
+    QVERIFY2(why.contains(QStringLiteral("扫描次数过多")), qPrintable(why));
+
+    // Import refuses it with the bad-picture message; the slot keeps its picture.
+    QFile file(dir.filePath("bomb.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QByteArray before = slot("Image2")->jpegBytes();
+    f->dialogs.files << file.fileName();
+    QTest::mouseClick(slot("Image2"), Qt::LeftButton);
+    QCOMPARE(slot("Image2")->jpegBytes(), before);
+    QCOMPARE(panel->vehicleMarker(), QString());
+    QVERIFY(f->dialogs.texts().last().contains(QStringLiteral("不是可用的JPG图片")));
+
+    // The same picture with its ordinary few scans is a photo like any other.
+    const QByteArray honest = scanBomb(640, 480, 0);
+    QVERIFY(photos::jpegSize(honest, &size));
+    QCOMPARE(photos::decodeJpeg(honest, QSize(160, 120)).isNull(), false);
+}
+
+void TestPhotos::storedScanBombShowsBadPicture()
+{
+    // A scan bomb already stored in a row: the slot holds it as a picture
+    // that cannot be shown, and the bytes are written back unchanged.
+    const QByteArray bomb = scanBomb(640, 480, 20000);
+    store::Database& db = f->window->database();
+    QVERIFY(db.exec("INSERT INTO cheliangxinxi (车牌号码, 车辆照片) VALUES ('苏CA1', ?)", {bomb}));
+    store::Query q(&db);
+    q.setSql("SELECT 车辆照片 FROM cheliangxinxi");
+    QVERIFY(q.open());
+    PhotoSlot s(QStringLiteral("s"), QString());
+    s.resize(160, 120);
+    QString why;
+    QVERIFY(!photos::ReadPhotoField(q, "车辆照片", &s, &why));
+    QVERIFY(s.undecodable());
+    QVERIFY(!s.decoding());
+    QCOMPARE(s.jpegBytes(), bomb);
+    QVERIFY(s.fullImage().isNull());
+    // A cross is drawn over the slot.
+    const QImage shown = s.grab().toImage();
+    QCOMPARE(shown.pixelColor(80, 60).red() > 150 && shown.pixelColor(80, 60).green() < 100, true);
+}
+
+void TestPhotos::portraitKeepsItsRatio_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QRect>("drawn");
+    QTest::newRow("portrait in a landscape slot") << QSize(300, 400) << QSize(160, 120) << QRect(35, 0, 90, 120);
+    QTest::newRow("landscape in a portrait slot") << QSize(400, 300) << QSize(120, 160) << QRect(0, 35, 120, 90);
+    QTest::newRow("camera picture, same ratio") << QSize(640, 480) << QSize(160, 120) << QRect(0, 0, 160, 120);
+}
+
+void TestPhotos::portraitKeepsItsRatio()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, box);
+    QFETCH(QRect, drawn);
+    PhotoSlot s(QStringLiteral("s"), QString());
+    s.resize(box);
+    QVERIFY(s.setBytes(bigJpeg(picture.width(), picture.height(), Qt::red)));
+    QTRY_VERIFY(!s.decoding());
+    const QImage shown = s.grab().toImage();
+    // The red of the picture, the frame's one-pixel border left aside.
+    QRect red;
+    for (int y = 1; y < shown.height() - 1; ++y)
+        for (int x = 1; x < shown.width() - 1; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80)
+                red = red.united(QRect(x, y, 1, 1));
+        }
+    const QRect inner = drawn.intersected(QRect(1, 1, box.width() - 2, box.height() - 2));
+    QVERIFY2(qAbs(red.left() - inner.left()) <= 1 && qAbs(red.right() - inner.right()) <= 1
+                 && qAbs(red.top() - inner.top()) <= 1 && qAbs(red.bottom() - inner.bottom()) <= 1,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));
+
+    // The zoom window fits it the same way (a row near the top, clear of
+    // the watermark).
+    QVERIFY(slot("Image26")->setBytes(bigJpeg(picture.width(), picture.height(), Qt::red)));
+    QImage zoomed;
+    whenModal([&](QWidget* w) {
+        zoomed = w->grab().toImage();
+        QTest::mouseClick(w, Qt::LeftButton);
+    });
+    QTest::mouseClick(slot("Image26"), Qt::RightButton);
+    QVERIFY(!zoomed.isNull());
+    const QRectF fitted = photos::fitInside(picture, QRectF(QPointF(0, 0), QSizeF(zoomed.size())));
+    const int row = int(fitted.top()) + 10;
+    int left = -1, right = -1;
+    for (int x = 0; x < zoomed.width(); ++x)
+        if (zoomed.pixelColor(x, row).red() > 200 && zoomed.pixelColor(x, row).green() < 80) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    QVERIFY2(qAbs(left - fitted.left()) <= 1.5 && qAbs(right + 1 - fitted.right()) <= 1.5,
+             qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
 }
 
 QTEST_MAIN(TestPhotos)

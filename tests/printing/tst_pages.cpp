@@ -6,11 +6,14 @@
 #include "registrationpanel.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 
 class TestPages : public QObject {
@@ -30,6 +33,10 @@ private slots:
     void noPrinterOffersPdf();
     void toolbarPrintsOnlyForPrintingDesks();
     void rendersCameraPhoto();
+    void portraitPhotoKeepsItsRatio();
+    void archiveIsInsideTheDatabase();
+    void printOnRequestIsArchivedAsUnconfirmed();
+    void oldArchiveFilesMoveIntoTheDatabase();
 
 private:
     void fill(const QString& tail);
@@ -174,6 +181,142 @@ void TestPages::rendersCameraPhoto()
         pages::drawConsignmentContract(p, k, company, page);
     }).isEmpty());
     QVERIFY(QFileInfo(dir.filePath("photo.pdf")).size() > 0);
+}
+
+void TestPages::portraitPhotoKeepsItsRatio()
+{
+    // A portrait photo (3:4, red on a white page) in the landscape box of
+    // 43 x 32 mm: drawn whole and centred, so its printed height is the
+    // box's and its width three quarters of that.
+    fill("12345");
+    QImage photo(300, 400, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    pages::ConsignmentContract page = panel->contract();
+    page.photo = photo;
+    const pages::CompanyTexts company = pages::CompanyTexts::from(f->window->settings());
+    const double k = 10; // dots per mm
+    QImage sheet(2100, 2970, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        pages::drawConsignmentContract(p, k, company, page);
+    }
+    QRect red;
+    for (int y = 100; y < 420; ++y)
+        for (int x = 1570; x < 2000; ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                red = red.united(QRect(x, y, 1, 1));
+        }
+    QVERIFY(!red.isEmpty());
+    QVERIFY2(qAbs(red.height() - 320) <= 4, qPrintable(QString::number(red.height())));
+    QVERIFY2(qAbs(red.width() - 240) <= 4, qPrintable(QString::number(red.width())));
+    // Centred across the box (157 to 200 mm).
+    QVERIFY2(qAbs((red.left() + red.right()) / 2 - 1785) <= 3, qPrintable(QString::number(red.center().x())));
+
+    // A camera-size portrait is brought to the print size at the same ratio.
+    QImage camera(1944, 2592, QImage::Format_RGB32);
+    const QImage scaled = pages::atPhotoBoxSize(camera);
+    QVERIFY(scaled.height() < camera.height());
+    QVERIFY(qAbs(scaled.width() * 4 - scaled.height() * 3) <= 4);
+}
+
+void TestPages::archiveIsInsideTheDatabase()
+{
+    fill("12345");
+    f->dialogs.answers << true << false;
+    panel->Button5Click(); // as the save prints it
+    const QList<printing::ArchivedPage> found = printing::findArchived(panel->contract().number + "_");
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().name, panel->contract().number + QStringLiteral("_车辆代存代租合同书"));
+    const QByteArray pdf = printing::archivedPdf(found.first().id);
+    QVERIFY(pdf.startsWith("%PDF"));
+    // Nothing of it lies in the installation as a plain file, and the
+    // database file holds it encrypted.
+    QDirIterator plain(f->install.path(), {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY2(!plain.hasNext(), qPrintable(plain.hasNext() ? plain.next() : QString()));
+    QFile db(f->window->database().path());
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QVERIFY(!db.readAll().contains("%PDF-"));
+
+    // The viewer gets an owner-only copy in an owner-only folder; the next
+    // start removes it.
+    QString error;
+    const QString copy = printing::viewCopy(found.first(), &error);
+    QVERIFY2(!copy.isEmpty(), qPrintable(error));
+    QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(printing::viewFolder()).absoluteFilePath());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(int(QFileInfo(copy).permissions() & others), 0);
+    QCOMPARE(int(QFileInfo(printing::viewFolder()).permissions() & others), 0);
+    QFile opened(copy);
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll(), pdf);
+    QVERIFY(printing::openArchive(&f->window->database(), f->install.dataPath()).isEmpty());
+    QVERIFY(!QFileInfo::exists(copy));
+}
+
+void TestPages::printOnRequestIsArchivedAsUnconfirmed()
+{
+    // The confirmed page, then a print on request of the same desk (the
+    // toolbar's print): that one is archived under a name that says so and
+    // the record's archive still opens the confirmed page.
+    fill("12345");
+    const QString number = panel->contract().number;
+    f->dialogs.answers << true << false;
+    panel->Button5Click();
+    f->dialogs.answers << true << false;
+    QTest::mouseClick(f->find<QToolButton>("SpeedButton5"), Qt::LeftButton);
+    const QList<printing::ArchivedPage> found = printing::findArchived(number + "_");
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).name, number + QStringLiteral("_车辆代存代租合同书"));
+    QCOMPARE(found.at(1).name, number + QStringLiteral("_车辆代存代租合同书_未确认"));
+    printing::openArchived(number, &f->shell, &f->dialogs);
+    QCOMPARE(f->shell.opened.size(), 1);
+    QCOMPARE(QFileInfo(f->shell.opened.first()).fileName(), number + QStringLiteral("_车辆代存代租合同书.pdf"));
+
+    // A record printed only on request opens that page, named as such.
+    const QString other = QStringLiteral("【存】209901010001");
+    f->dialogs.answers << true << false;
+    printing::onRequest([&] {
+        printing::printSequence(&f->dialogs, &f->printer, QStringLiteral("打印吗？"), QStringLiteral("页"),
+                                [](QPainter& p, double) { p.drawText(10, 10, QStringLiteral("页")); },
+                                other + QStringLiteral("_车辆代存代租合同书"));
+    });
+    printing::openArchived(other, &f->shell, &f->dialogs);
+    QCOMPARE(QFileInfo(f->shell.opened.last()).fileName(), other + QStringLiteral("_车辆代存代租合同书_未确认.pdf"));
+}
+
+void TestPages::oldArchiveFilesMoveIntoTheDatabase()
+{
+    // Plain pages of an earlier version: moved into the database once, with
+    // the moment of their file, and deleted; a half-written one is dropped.
+    const QString old = QDir(f->install.dataPath()).filePath(QStringLiteral("archive/2024/03"));
+    QVERIFY(QDir().mkpath(old));
+    const QString page = QDir(old).filePath(QStringLiteral("【租】202403050002_汽车租赁合同.pdf"));
+    const QByteArray bytes("%PDF-1.4 an old page");
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QDateTime printed(QDate(2024, 3, 5), QTime(9, 30, 0));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(printed, QFileDevice::FileModificationTime));
+    file.close();
+    QFile part(QDir(old).filePath(QStringLiteral("x.pdf.part")));
+    QVERIFY(part.open(QIODevice::WriteOnly));
+    part.close();
+
+    QVERIFY(printing::openArchive(&f->window->database(), f->install.dataPath()).isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(f->install.dataPath()).filePath(QStringLiteral("archive"))));
+    const QList<printing::ArchivedPage> found = printing::findArchived(QStringLiteral("【租】202403050002_"));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().name, QStringLiteral("【租】202403050002_汽车租赁合同"));
+    QCOMPARE(found.first().moment, QStringLiteral("2024-03-05 09:30:00"));
+    QCOMPARE(printing::archivedPdf(found.first().id), bytes);
+    // Once only.
+    QVERIFY(printing::openArchive(&f->window->database(), f->install.dataPath()).isEmpty());
+    QCOMPARE(printing::findArchived(QStringLiteral("【租】202403050002_")).size(), 1);
 }
 
 QTEST_MAIN(TestPages)

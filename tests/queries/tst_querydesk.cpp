@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -424,11 +425,9 @@ void TestQueryDesk::snapshotViewerTakesThePlace()
 void TestQueryDesk::contractArchiveOfTheRow()
 {
     const auto archive = [](const QString& name, int daysOld) {
-        QVERIFY(printing::archivePage(name, [](QPainter& p, double) { p.drawText(10, 10, QStringLiteral("页")); })
+        QVERIFY(printing::archivePage(name, [](QPainter& p, double) { p.drawText(10, 10, QStringLiteral("页")); },
+                                      QDateTime::currentDateTime().addDays(-daysOld))
                     .isEmpty());
-        QFile page(printing::archivePath(name, QDate::currentDate()));
-        QVERIFY(page.open(QIODevice::ReadWrite));
-        QVERIFY(page.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime));
     };
     archive(QStringLiteral("【存】202403050001_车辆代存代租合同书"), 3);
     archive(QStringLiteral("【存】202403050001_车辆代存代租合同数据结算报告"), 1);
@@ -436,14 +435,21 @@ void TestQueryDesk::contractArchiveOfTheRow()
     QAction* open = desk->archiveAction();
     QVERIFY(!open->isEnabled());
 
-    // Settled consignments: the first row has two pages, the newest opens.
+    // Settled consignments: the first row has two pages, the newest opens
+    // through an owner-only copy of the encrypted archive's page.
     choose("RadioGroup5", 1);
     QCOMPARE(desk->recordNumber(), QStringLiteral("【存】202403050001"));
     QVERIFY(open->isEnabled());
     open->trigger();
-    QCOMPARE(f->shell.opened,
-             QStringList{printing::archivePath(QStringLiteral("【存】202403050001_车辆代存代租合同数据结算报告"),
-                                               QDate::currentDate())});
+    const QString copy =
+        QDir(printing::viewFolder()).filePath(QStringLiteral("【存】202403050001_车辆代存代租合同数据结算报告.pdf"));
+    QCOMPARE(f->shell.opened, QStringList{copy});
+    QCOMPARE(int(QFileInfo(copy).permissions()
+                 & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)),
+             0);
+    QFile page(copy);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QCOMPARE(page.readAll(), printing::archivedPdf(printing::findArchived(QStringLiteral("【存】202403050001_")).first().id));
     QVERIFY(f->dialogs.calls.isEmpty());
 
     // A row without printed pages tells the operator.

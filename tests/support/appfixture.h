@@ -7,6 +7,7 @@
 #include "backgroundmusic.h"
 #include "mainwindow.h"
 #include "navbar.h"
+#include "pageprinter.h"
 #include "query.h"
 #include "registrationpanel.h"
 #include "tempinstall.h"
@@ -37,6 +38,10 @@ struct AppFixture {
             window->show();
         }
     }
+
+    // The archive of printed pages names the window's database: it goes
+    // with the window.
+    ~AppFixture() { printing::openArchive(nullptr, {}); }
 
     template <typename T> T* find(const QString& name) const { return window->findChild<T*>(name); }
 
