@@ -1,5 +1,6 @@
 #include "backgroundpictures.h"
 #include "installation.h"
+#include "jpeg.h"
 #include "savefile.h"
 
 #include <QBuffer>
@@ -24,13 +25,22 @@ bool BackgroundPictures::showRandom(QImage* image, QString* error)
     const QString file = QDir(folder_).filePath(name);
     QFile in(file);
     const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QImage loaded = reader.read();
+    // A JPEG goes through our codec, which bounds its pixels and its scans
+    // and keeps the window painting while it decodes; anything else through
+    // the image plugins, which also word the error.
+    QImage loaded;
+    QString why;
+    if (photos::isJpeg(bytes)) {
+        loaded = photos::decodeAway(bytes, {}, &why);
+    } else {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        loaded = reader.read();
+        why = bytes.isEmpty() ? in.errorString() : reader.errorString();
+    }
     if (loaded.isNull()) {
-        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file),
-                                             bytes.isEmpty() ? in.errorString() : reader.errorString());
+        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file), why);
         return false;
     }
     // The shown picture survives a restart as data/Temp.jpg, replaced in one
