@@ -214,7 +214,8 @@ void MediaWiring::musicUpload()
     if (file.isEmpty())
         return;
     const QString error = music_->upload(file);
-    p_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error);
+    p_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error,
+                      error.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }
 
 void MediaWiring::musicDelete() { music_->deleteCurrent(); }
@@ -256,7 +257,8 @@ void MediaWiring::pictureUpload()
     if (file.isEmpty())
         return;
     const QString error = pictures_->upload(file);
-    p_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error);
+    p_.dialogs->message(kTitle, error.isEmpty() ? QStringLiteral(" 上传成功！ ") : error,
+                      error.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }
 
 void MediaWiring::pictureDelete()
