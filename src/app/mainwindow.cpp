@@ -14,6 +14,7 @@
 #include "installation.h"
 #include "look.h"
 #include "settingsdialogs.h"
+#include "pages.h"
 #include "mediawiring.h"
 #include "navbar.h"
 #include "panelreset.h"
@@ -698,7 +699,9 @@ QString MainWindow::firstDayHints() const
     if (settings_.checkLockPassword(QString::fromLatin1(kInitialLockPassword)))
         hints << QStringLiteral("最小化窗口即锁定，锁定口令仍为初始口令 %1，请用“系统→修改锁定口令”改为自己的口令")
                      .arg(QString::fromLatin1(kInitialLockPassword));
-    if (settings_.text(QStringLiteral("company/fullName")).isEmpty())
+    const QString sample = pages::CompanyTexts::from(store::Settings(QString())).fullName;
+    const QString company = settings_.text(QStringLiteral("company/fullName"));
+    if (company.isEmpty() || company == sample)
         hints << QStringLiteral("请用“系统→公司信息”填写合同上印的本公司名称、地址和电话");
     return hints.join(QStringLiteral("；"));
 }

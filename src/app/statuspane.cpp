@@ -5,11 +5,9 @@
 #include <QStyle>
 #include <QToolTip>
 
-StatusPane::StatusPane(QWidget* parent) : QLabel(parent)
-{
-    // Its width is set from outside; a long text never widens it.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
+// Its width is set from outside (or is what the bar leaves over): the size
+// hints ask for no more than the minimum, so a long text never widens it.
+StatusPane::StatusPane(QWidget* parent) : QLabel(parent) {}
 
 bool StatusPane::elided() const { return shownText() != text(); }
 

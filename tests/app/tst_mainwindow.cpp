@@ -498,8 +498,18 @@ void TestMainWindow::statusPanesKeepTheirWidths()
     emit f->window->music()->trackChanged(title);
     emit f->window->alarms()->statusTextRequested(2, QStringLiteral("12天23时59分59秒之后有车应回来"));
     QCoreApplication::processEvents();
-    for (int i = 0; i < 4; ++i)
+    // The first two share their strip (the divider moves between them).
+    QCOMPARE(f->window->statusWidth(0) + f->window->statusWidth(1), 218);
+    for (int i = 2; i < 4; ++i)
         QCOMPARE(f->find<QLabel>(QStringLiteral("StatusPane%1").arg(i))->width(), widths[i]);
+    // Side by side, none over another.
+    for (int i = 2; i < 5; ++i) {
+        const QRect left = f->find<QLabel>(QStringLiteral("StatusPane%1").arg(i - 1))->geometry();
+        const QRect right = f->find<QLabel>(QStringLiteral("StatusPane%1").arg(i))->geometry();
+        if (i > 2)
+            QVERIFY2(left.right() < right.left(), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(f->find<QLabel>(QStringLiteral("StatusPane2"))->width(), 230);
     // The countdown fits whole; the title is cut and whole on hover.
     auto* countdown = f->find<StatusPane>(QStringLiteral("StatusPane2"));
     QVERIFY(!countdown->elided());

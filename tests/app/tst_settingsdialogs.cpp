@@ -183,7 +183,10 @@ void TestSettingsDialogs::systemMenuAndFirstDayHints()
     hint = f.window->statusText(4);
     QVERIFY2(!hint.contains(QStringLiteral("修改锁定口令")) && hint.contains(QStringLiteral("公司信息")), qPrintable(hint));
 
-    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    whenModal([](QWidget* w) {
+        w->findChild<QLineEdit*>(QStringLiteral("companyFullName"))->setText(QStringLiteral("远山汽车租赁有限公司"));
+        static_cast<QDialog*>(w)->accept();
+    });
     f.window->findChild<QAction*>(QStringLiteral("companyInfo"))->trigger();
     QCOMPARE(f.window->statusText(4), QStringLiteral("翠羚汽车租赁管理系统 · 车辆代存代租业务"));
 }
