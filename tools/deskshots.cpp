@@ -10,6 +10,7 @@
 #include "mediaplayer.h"
 #include "navbar.h"
 #include "pageprinter.h"
+#include "settingsdialogs.h"
 #include "shell.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,9 @@
 
 int main(int argc, char** argv)
 {
+    look::ChineseSystemLocale chinese;
     QApplication app(argc, argv);
+    chinese.settle();
     if (argc < 3) {
         std::fprintf(stderr, "usage: deskshots <installation folder> <output folder> [WxH ...]\n");
         return 2;
@@ -120,6 +123,20 @@ int main(int argc, char** argv)
                 return 1;
             std::printf("%s\n", qPrintable(file));
         }
+    }
+    // The system menu's two settings dialogs, as they open.
+    LockPasswordDialog lockPassword(window.settings().file(), &dialogs, &window);
+    CompanyDialog company(window.settings().file(), &dialogs, &window);
+    for (const auto& [name, dialog] : {std::pair<const char*, QDialog*>{"lockpassword", &lockPassword},
+                                       std::pair<const char*, QDialog*>{"company", &company}}) {
+        dialog->show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString file = out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        if (!dialog->grab().save(file))
+            return 1;
+        dialog->hide();
+        std::printf("%s\n", qPrintable(file));
     }
     return 0;
 }

@@ -1,6 +1,11 @@
 #include "look.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLocale>
+#include <QStyle>
+#include <QWidget>
+#include <clocale>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -13,8 +18,84 @@
 
 namespace look {
 
+namespace {
+
+// Words of the file dialogs that Qt's own Chinese catalogue leaves out.
+class CatalogueGaps : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileSystemModel") != 0)
+            return {};
+        static const std::pair<const char*, const char*> words[] = {
+            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Unknown", "未知"},
+        };
+        for (const auto& [english, chinese] : words)
+            if (qstrcmp(source, english) == 0)
+                return QString::fromUtf8(chinese);
+        return {};
+    }
+};
+
+// The style sheet picks a field's look by its read-only property when the
+// field is polished; a field that changes later is polished again.
+class ReadOnlyRestyler : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ReadOnlyChange && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+            w->update();
+        }
+        return false;
+    }
+};
+
+// The variables through which the system's locale reaches Qt.
+const char* const kLocaleVariables[] = {"LC_ALL", "LANGUAGE"};
+
+} // namespace
+
+ChineseSystemLocale::ChineseSystemLocale()
+{
+    // The C library keeps the locale the user has (its character set for
+    // file names and programs started from here); only Qt's view of the
+    // system's locale, read once from these variables, becomes Chinese.
+    std::setlocale(LC_ALL, "");
+    for (const char* name : kLocaleVariables) {
+        saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv(name, name == kLocaleVariables[0] ? "zh_CN.UTF-8" : "zh_CN");
+    }
+}
+
+ChineseSystemLocale::~ChineseSystemLocale() { settle(); }
+
+void ChineseSystemLocale::settle()
+{
+    if (saved_.isEmpty())
+        return;
+    // Read now, while the variables say Chinese; then given back, so that
+    // programs started from here see the user's own locale.
+    (void)QLocale::system().name();
+    for (const Saved& s : saved_) {
+        if (s.set)
+            qputenv(s.name, s.value);
+        else
+            qunsetenv(s.name);
+    }
+    saved_.clear();
+}
+
 void apply(QApplication& app)
 {
+    // Dates, numbers and the standard dialogs in Chinese whatever the
+    // system's locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
     QFont::insertSubstitution(QStringLiteral("隶书"), QStringLiteral("AR PL UKai CN"));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -50,6 +131,7 @@ void apply(QApplication& app)
         else
             delete t;
     }
+    app.installTranslator(new CatalogueGaps(&app));
 
     app.setStyleSheet(QStringLiteral(
         "QToolButton[navHeader=\"true\"] { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #3a78b8, stop:1 #2a5e96);"
@@ -60,7 +142,13 @@ void apply(QApplication& app)
         "QPushButton[navItem=\"true\"]:hover { background: #dde8f5; text-decoration: underline; }"
         "#navInner { background: #e4eaf2; }"
         "QStatusBar QLabel { border: 1px solid #b8c2cf; padding: 0 4px; }"
-        "QToolBar { spacing: 4px; }"));
+        "QToolBar { spacing: 4px; }"
+        // A field the operator cannot change looks it: grey ground, no white box.
+        "QLineEdit[readOnly=\"true\"], QTextEdit[readOnly=\"true\"], QPlainTextEdit[readOnly=\"true\"],"
+        "QAbstractSpinBox[readOnly=\"true\"] { background: #eceff3; color: #3a4250; border: 1px solid #c5ccd6; }"
+        "QComboBox QLineEdit[readOnly=\"true\"] { border: none; }"));
+    // Fields made read-only after they were shown take the look at once.
+    app.installEventFilter(new ReadOnlyRestyler(&app));
 }
 
 QIcon glyphIcon(const QString& glyph, const QColor& color, int size)

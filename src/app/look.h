@@ -2,16 +2,36 @@
 // itself (toolbar icons, tray icons, logo).
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 
 class QApplication;
 
 namespace look {
 
-// Fusion with one palette (disabled controls greyed) and style sheet; CJK
-// fonts; 宋体 and 隶书 mapped to installed faces; Qt's Chinese translations.
+// Made before the application: Qt reads the system's locale once, and this
+// makes it read Chinese whatever the user's locale is (dates and sizes of
+// the file dialogs follow the system's locale, not the default one).
+// settle(), after the application is made, gives the environment back.
+class ChineseSystemLocale {
+public:
+    ChineseSystemLocale();
+    ~ChineseSystemLocale();
+    ChineseSystemLocale(const ChineseSystemLocale&) = delete;
+    ChineseSystemLocale& operator=(const ChineseSystemLocale&) = delete;
+    void settle();
+
+private:
+    struct Saved { const char* name; bool set; QByteArray value; };
+    QList<Saved> saved_;
+};
+
+// Fusion with one palette (disabled controls greyed) and style sheet
+// (read-only fields greyed); CJK fonts; 宋体 and 隶书 mapped to installed
+// faces; Chinese number and date formats and Qt's Chinese translations.
 void apply(QApplication& app);
 
 // A rounded tile with one character, for toolbar buttons; drawn for a

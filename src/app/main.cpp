@@ -21,17 +21,20 @@ int main(int argc, char** argv)
 {
     QElapsedTimer started;
     started.start();
+    look::ChineseSystemLocale chinese;
     QApplication app(argc, argv);
+    chinese.settle();
     QApplication::setApplicationName(QStringLiteral("rentalmgr"));
     look::apply(app);
 
     WindowDialogs dialogs;
     SingleInstance single(QStringLiteral("rentalmgr"));
     if (single.otherIsRunning()) {
-        // The message first, so that the running copy's lock dialog cannot
-        // cover it; then that copy comes forward.
-        dialogs.message(QStringLiteral("提示信息"), QStringLiteral("  系统正在运行...      "));
+        // The running copy comes forward first; the message then stands
+        // above it (and above its lock dialog) until it is read.
         single.raiseOther();
+        dialogs.setOnTop(true);
+        dialogs.message(QStringLiteral("提示信息"), QStringLiteral("  系统正在运行...      "));
         return 0;
     }
     single.listen();

@@ -14,6 +14,8 @@
 #include "dialogs.h"
 #include "installation.h"
 #include "look.h"
+#include "settingsdialogs.h"
+#include "pages.h"
 #include "mediawiring.h"
 #include "navbar.h"
 #include "panelreset.h"
@@ -103,6 +105,8 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
 
     buildMenus();
     buildToolbars();
+    connect(action("lockPassword"), &QAction::triggered, this, &MainWindow::changeLockPassword);
+    connect(action("companyInfo"), &QAction::triggered, this, &MainWindow::editCompany);
     buildClientArea();
     buildNavigation();
     buildStatusBar();
@@ -198,165 +202,6 @@ void MainWindow::wireAlarms()
 
 MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 
-// ---- building ---------------------------------------------------------------
-
-void MainWindow::buildMenus()
-{
-    auto add = [this](QMenu* menu, const char* name, const QString& text, bool checkable = false,
-                      bool checked = false) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setCheckable(checkable);
-        a->setChecked(checked);
-        actions_.insert(a->objectName(), a);
-        return a;
-    };
-    QMenu* system = menuBar()->addMenu(QStringLiteral("系统"));
-    system->setObjectName(QStringLiteral("N1"));
-    QMenu* music = system->addMenu(QStringLiteral("背景音乐"));
-    add(music, "musicOn", QStringLiteral("开"), true, true);
-    add(music, "musicOff", QStringLiteral("关"), true);
-    add(music, "musicUpload", QStringLiteral("上传背景音乐"));
-    add(music, "musicDelete", QStringLiteral("删除当前音乐"));
-    add(music, "musicLoop", QStringLiteral("循环当前音乐"), true);
-    add(music, "musicChange", QStringLiteral("更换当前音乐"));
-    QMenu* pictures = system->addMenu(QStringLiteral("背景图片"));
-    add(pictures, "pictureOn", QStringLiteral("开"), true);
-    add(pictures, "pictureOff", QStringLiteral("关"), true, true);
-    add(pictures, "pictureUpload", QStringLiteral("上传背景图片"));
-    add(pictures, "pictureDelete", QStringLiteral("删除当前图片"));
-    system->addSeparator();
-    add(system, "snapshots", QStringLiteral("开/关抓拍"));
-    system->addSeparator();
-    add(system, "backupNow", QStringLiteral("备份数据库"));
-    add(system, "restore", QStringLiteral("恢复数据库"));
-    system->addSeparator();
-    add(system, "reset", QStringLiteral("系统初始化"))->setEnabled(false);
-    system->addSeparator();
-    connect(add(system, "N20", QStringLiteral("退出")), &QAction::triggered, this, &MainWindow::N20Click);
-
-    menuBar()->addMenu(QStringLiteral("查询"));
-    menuBar()->addMenu(QStringLiteral("打印"));
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
-    connect(add(help, "helpShow", QStringLiteral("显示帮助")), &QAction::triggered, this, &MainWindow::showHelp);
-    help->addSeparator();
-    connect(add(help, "helpAbout", QStringLiteral("关于...")), &QAction::triggered, this, &MainWindow::showAbout);
-}
-
-void MainWindow::buildToolbars()
-{
-    QToolBar* bar = addToolBar(QStringLiteral("工具栏"));
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setMovable(false);
-    bar->setIconSize(QSize(30, 30));
-    struct Button { const char* name; const char* glyph; QColor color; const char* hint; };
-    const Button buttons[] = {
-        {"SpeedButton4", "存", QColor(40, 120, 200), "信息保存或确认"},
-        {"SpeedButton6", "拍", QColor(60, 140, 90), "开/关：开启视频后自动抓拍"},
-        {"SpeedButton17", "摄", QColor(60, 140, 90), "打开视频后采集图片"},
-        {"SpeedButton5", "印", QColor(90, 100, 120), "打印当前业务信息"},
-        {"SpeedButton9", "表", QColor(30, 130, 70), "导出业务信息到电子表格文件"},
-        {"SpeedButton1", "警", QColor(200, 60, 50), "检索报警信息"},
-        {"SpeedButton14", "算", QColor(120, 90, 160), "计算器"},
-        {"SpeedButton2", "页", QColor(230, 140, 30), "打开“我的主页”"},
-        {"SpeedButton3", "机", QColor(70, 110, 160), "打开“我的电脑”"},
-        {"SpeedButton15", "文", QColor(180, 140, 40), "打开“我的文档”"},
-        {"SpeedButton12", "乐", QColor(190, 70, 140), "开/关：背景音乐"},
-        {"SpeedButton13", "图", QColor(40, 150, 160), "开/关：初始介面图片浏览器"},
-        {"SpeedButton10", "退", QColor(150, 50, 50), "退出本系统"},
-    };
-    for (const Button& b : buttons) {
-        auto* tb = new QToolButton(bar);
-        tb->setObjectName(QString::fromLatin1(b.name));
-        tb->setIcon(look::glyphIcon(QString::fromUtf8(b.glyph), b.color, bar->iconSize().width()));
-        tb->setToolTip(QString::fromUtf8(b.hint));
-        tb->setAutoRaise(true);
-        bar->addWidget(tb);
-    }
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton4")), &QToolButton::clicked, this,
-            &MainWindow::SpeedButton4Click);
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this,
-            &MainWindow::SpeedButton5Click);
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton10")), &QToolButton::clicked, this,
-            &MainWindow::N20Click);
-    // The export of the combined query's result; nothing while another panel is shown.
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton9")), &QToolButton::clicked, this, [this] {
-        if (auto* desk = qobject_cast<QueryDesk*>(panels_[kQueryDesk]); desk && shown(desk))
-            desk->ExportQueryResult();
-    });
-
-    addToolBarBreak();
-    QToolBar* second = addToolBar(QStringLiteral("当前操作"));
-    second->setObjectName(QStringLiteral("ToolBar2"));
-    second->setMovable(false);
-    auto* label = new QLabel(QStringLiteral("当前操作"), second);
-    label->setObjectName(QStringLiteral("Label183"));
-    label->setContentsMargins(10, 0, 6, 0);
-    second->addWidget(label);
-    header_ = new QComboBox(second);
-    header_->setObjectName(QStringLiteral("ComboBox1"));
-    header_->setEditable(true);
-    header_->lineEdit()->setReadOnly(true);
-    header_->setFocusPolicy(Qt::NoFocus);
-    header_->setMinimumWidth(220);
-    second->addWidget(header_);
-    auto* go = new QPushButton(QStringLiteral("转到"), second);
-    go->setObjectName(QStringLiteral("Button1"));
-    second->addWidget(go);
-    auto* stop = new QPushButton(QStringLiteral("停止"), second);
-    stop->setObjectName(QStringLiteral("SpeedButton8"));
-    stop->setToolTip(QStringLiteral("停止当前报警/更换背景音乐"));
-    second->addWidget(stop);
-}
-
-void MainWindow::buildNavigation()
-{
-    nav_ = new NavigationBar(centralWidget());
-    static_cast<QHBoxLayout*>(centralWidget()->layout())->insertWidget(0, nav_);
-    const QColor aqua(0, 170, 190);
-    nav_->addGroup(QStringLiteral("RzGroup7"), QStringLiteral("开启视频"), {}, false);
-    nav_->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("租车业务"),
-                   {QStringLiteral("存车登记"), QStringLiteral("租车登记"), QStringLiteral("还车登记"),
-                    QStringLiteral("车辆结算"), QStringLiteral("综合查询")},
-                   true);
-    nav_->addGroup(QStringLiteral("RzGroup6"), QStringLiteral("工作文档"),
-                   {QStringLiteral("文本文档"), QStringLiteral("表格文档")}, false);
-    nav_->addGroup(QStringLiteral("RzGroup1"), QStringLiteral("日常记事"),
-                   {QStringLiteral("工作日志"), QStringLiteral("重要提示")}, false);
-    nav_->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("网络邮箱"),
-                   {QStringLiteral("163邮箱（163.com）"), QStringLiteral("126邮箱（126.com）"),
-                    QStringLiteral("新浪邮箱（sina.com）")},
-                   false);
-    nav_->addGroup(QStringLiteral("RzGroup4"), QStringLiteral("工作参考"),
-                   {QStringLiteral("版本更新在线查询"), QStringLiteral("身份证件在线查询"), QStringLiteral("神州租车"),
-                    QStringLiteral("汽车中国"), QStringLiteral("太平洋汽车"), QStringLiteral("中国汽车租赁网"),
-                    QStringLiteral("全国汽车租赁网"), QStringLiteral("中国出租汽车与汽车租赁网"),
-                    QStringLiteral("网上车市"), QStringLiteral("中国交通"), QStringLiteral("中国交通新闻网")},
-                   false);
-    nav_->addGroup(QStringLiteral("RzGroup5"), QStringLiteral("出行参考"),
-                   {QStringLiteral("火车出行指南"), QStringLiteral("GOOGLE地图")}, false, aqua);
-
-    auto* link = new QLabel;
-    link->setObjectName(QStringLiteral("Image25"));
-    link->setPixmap(look::linkPicture());
-    link->setToolTip(QStringLiteral("打开链接"));
-    link->setCursor(Qt::PointingHandCursor);
-    link->installEventFilter(this);
-    nav_->setHoverWidget(BusinessGroup, link);
-    link_ = link;
-
-    connect(nav_, &NavigationBar::opened, this, &MainWindow::groupOpened);
-    connect(nav_, &NavigationBar::closed, this, &MainWindow::groupClosed);
-    connect(nav_, &NavigationBar::itemClicked, this, [this](int group, int item) {
-        if (group == BusinessGroup)
-            openBusinessItem(item);
-        else if (group == NotesGroup)
-            openNotesItem(item);
-        else
-            openLink(group, item);
-    });
-}
-
 void MainWindow::buildClientArea()
 {
     auto* central = new QWidget(this);
@@ -436,55 +281,6 @@ void MainWindow::adoptDesk(int index, DeskPanel* desk)
     markers_ = findChildren<RequiredMarker*>();
 }
 
-void MainWindow::buildStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    for (int i = 0; i < 5; ++i) {
-        panes_[i] = new QLabel(bar);
-        panes_[i]->setObjectName(QStringLiteral("StatusPane%1").arg(i));
-    }
-    panes_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    panes_[2]->setAlignment(Qt::AlignCenter);
-    panes_[3]->setAlignment(Qt::AlignCenter);
-    panes_[2]->setFixedWidth(200);
-    panes_[3]->setFixedWidth(100);
-    panes_[4]->setText(QStringLiteral("翠羚汽车租赁管理系统 · 车辆代存代租业务"));
-    setStatusWidths(109, 109);
-    for (int i = 0; i < 4; ++i)
-        bar->addWidget(panes_[i]);
-    bar->addWidget(panes_[4], 1);
-}
-
-void MainWindow::buildTray()
-{
-    trayMenu_ = new QMenu(this);
-    trayMenu_->setObjectName(QStringLiteral("PopupMenu2"));
-    auto add = [this](const char* name, const QString& text, bool checkable, bool checked) {
-        QAction* a = trayMenu_->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setCheckable(checkable);
-        a->setChecked(checked);
-        actions_.insert(a->objectName(), a);
-        return a;
-    };
-    add("trayMusicOff", QStringLiteral("关闭背景音乐"), true, false);
-    add("trayMusicOn", QStringLiteral("打开背景音乐"), true, true);
-    add("trayMusicLoop", QStringLiteral("循环当前音乐"), true, false);
-    trayMenu_->addSeparator();
-    connect(add("trayExit", QStringLiteral("退出"), false, false), &QAction::triggered, this, &MainWindow::N20Click);
-
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this,
-            [this] { openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::homePage())); });
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this,
-            [this] { openOrTell(*s_.shell, *s_.dialogs, QDir::rootPath()); });
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton15")), &QToolButton::clicked, this, [this] {
-        openOrTell(*s_.shell, *s_.dialogs, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    });
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton14")), &QToolButton::clicked, this,
-            &MainWindow::startCalculator);
-}
 
 // ---- start-up and shutdown -------------------------------------------------------
 
@@ -562,6 +358,7 @@ bool MainWindow::startUp()
     timerCe_->start();
 
     setHeader(QStringLiteral("租车业务"));
+    showFirstDayHints();
 
     media_->startMusic(s_.clock->now().toMSecsSinceEpoch());
     return true;
@@ -790,6 +587,13 @@ void MainWindow::SpeedButton4Click()
         panels_[6]->confirm();
 }
 
+// The export of the combined query's result; nothing while another panel is shown.
+void MainWindow::SpeedButton9Click()
+{
+    if (auto* desk = qobject_cast<QueryDesk*>(panels_[kQueryDesk]); desk && shown(desk))
+        desk->ExportQueryResult();
+}
+
 void MainWindow::SpeedButton5Click()
 {
     for (int i = 0; i < 4; ++i)
@@ -814,6 +618,8 @@ void MainWindow::borrowHeader(const QString& text)
     if (!text.isEmpty())
         header_->addItem(text);
     header_->setEditText(text);
+    // An alarm's instruction may be longer than the field: whole on hover.
+    header_->setToolTip(text);
 }
 
 QString MainWindow::header() const { return header_->currentText(); }
@@ -879,6 +685,41 @@ void MainWindow::showHelp()
                QFileInfo::exists(here)
                    ? QFileInfo(here).absoluteFilePath()
                    : QFileInfo(installation::findFile(root_, QStringLiteral("help.htm"))).absoluteFilePath());
+}
+
+void MainWindow::changeLockPassword()
+{
+    LockPasswordDialog dialog(settings_.file(), s_.dialogs, this);
+    dialog.exec();
+    showFirstDayHints();
+}
+
+void MainWindow::editCompany()
+{
+    CompanyDialog dialog(settings_.file(), s_.dialogs, this);
+    dialog.exec();
+    showFirstDayHints();
+}
+
+QString MainWindow::firstDayHints() const
+{
+    // Until the operator has set them: the lock password a minimised window
+    // asks for, and the company printed on the contracts.
+    QStringList hints;
+    // The password itself is never shown; the help page gives the initial one.
+    if (settings_.lockPasswordIsInitial())
+        hints << QStringLiteral("最小化窗口即锁定，锁定口令仍为初始口令（见帮助），请用“系统→修改锁定口令”改为自己的口令");
+    const QString sample = pages::CompanyTexts::from(store::Settings(QString())).fullName;
+    const QString company = settings_.text(QStringLiteral("company/fullName"));
+    if (company.isEmpty() || company == sample)
+        hints << QStringLiteral("请用“系统→公司信息”填写合同上印的本公司名称、地址和电话");
+    return hints.join(QStringLiteral("；"));
+}
+
+void MainWindow::showFirstDayHints()
+{
+    const QString hints = firstDayHints();
+    panes_[4]->setText(hints.isEmpty() ? QStringLiteral("翠羚汽车租赁管理系统 · 车辆代存代租业务") : hints);
 }
 
 void MainWindow::showAbout()

@@ -1,5 +1,21 @@
-// The main window: toolbars, menus, navigation bar, work panels, status
-// bar and tray. It switches panels and dispatches commands to the desks.
+// The main window: a switchboard that switches the work panels and hands
+// the toolbar's and menus' commands to the desk shown.
+//
+// The rooms of src/app:
+// - mainwindow.cpp: construction and wiring, start-up and shutdown, the
+//   panels (each desk built when first opened), the dispatch of save,
+//   print and export, the header field and status texts, keys and help;
+// - windowbars.cpp: the menus, both toolbars, the navigation bar, the
+//   status bar and the tray menu, built once and connected by name;
+// - mediawiring: background music and pictures with their status panes;
+// - traylock, lockdialog: the tray lock; settingsdialogs: "修改锁定口令"
+//   and "公司信息"; backupcommands: the day's copy, backup and restore;
+// - statuspane: panes that keep their width and elide; look: style,
+//   palette, Chinese locale and translations; windowdialogs: message boxes
+//   above the window that asked; singleinstance: one copy per user;
+//   main.cpp: the real seams and the start.
+// Nothing here repaints while nothing moves: the 20 ms divider timers move
+// two panes inside their own strip, and stop with the music.
 #pragma once
 
 #include "database.h"
@@ -101,6 +117,9 @@ public slots:
     void groupClosed(int group);
     void showHelp();
     void showAbout();
+    // "修改锁定口令" and "公司信息" of the system menu.
+    void changeLockPassword();
+    void editCompany();
     // Shortcuts out of the program.
     void openLink(int group, int item);
     void startCalculator();
@@ -116,6 +135,11 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void buildTray();
+    void SpeedButton9Click();
+    // The last status pane tells a new installation how to set the lock
+    // password and the company texts, until both are set.
+    QString firstDayHints() const;
+    void showFirstDayHints();
     void wireAlarms();
     void setHeader(const QString& text);
     void setUpBackups(const QString& dataFolder);

@@ -152,8 +152,16 @@ void MediaWiring::setWidths(int first, int second)
     p_.picturePane->setFixedWidth(second);
 }
 
+bool MediaWiring::dividerMoves() const
+{
+    // Nothing is repainted for a divider nobody sees or no music to follow.
+    return p_.player->mode() == MediaPlayer::Mode::Playing && p_.trackPane->isVisible();
+}
+
 void MediaWiring::Timer2Timer()
 {
+    if (!dividerMoves())
+        return;
     const int first = p_.trackPane->minimumWidth();
     setWidths(first - 1, p_.picturePane->minimumWidth() + 1);
     if (first - 1 <= 1) {
@@ -164,6 +172,8 @@ void MediaWiring::Timer2Timer()
 
 void MediaWiring::Timer3Timer()
 {
+    if (!dividerMoves())
+        return;
     const int first = p_.trackPane->minimumWidth();
     setWidths(first + 1, p_.picturePane->minimumWidth() - 1);
     if (first + 1 >= 217) {

@@ -77,6 +77,9 @@ public slots:
 
 private:
     void setWidths(int first, int second);
+    // True while the music plays and the panes are on screen: the divider's
+    // steps are skipped otherwise.
+    bool dividerMoves() const;
     void showPlayerError(const QString& text);
 
     Parts p_;

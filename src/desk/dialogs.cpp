@@ -25,6 +25,8 @@ void QtDialogs::message(const QString& title, const QString& text, Icon icon)
 {
     QMessageBox box(toIcon(icon), title, text, QMessageBox::Ok, parent_);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    if (onTop_)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
 

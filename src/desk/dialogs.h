@@ -29,6 +29,8 @@ class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
+    // Message boxes stay above every other window (also other programs').
+    void setOnTop(bool on) { onTop_ = on; }
 
     void message(const QString& title, const QString& text, Icon icon = Icon::Warning) override;
     bool question(const QString& title, const QString& text) override;
@@ -39,4 +41,5 @@ public:
 
 private:
     QWidget* parent_;
+    bool onTop_ = false;
 };

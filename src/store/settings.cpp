@@ -24,7 +24,7 @@ const QString kPictureLimit = QStringLiteral("photos/maxMegapixels");
 
 // Defaults of the system, used until the settings file holds its own.
 QString defaultDatabasePassword() { return QStringLiteral("kmwpdhu57xqlvbgoz"); }
-QString defaultLockPassword() { return QStringLiteral("kvm907382"); }
+QString Settings::defaultLockPassword() { return QStringLiteral("kvm907382"); }
 
 QByteArray lockHash(const QByteArray& salt, const QString& password)
 {

@@ -38,6 +38,9 @@ public:
     qint64 pictureLimit() const;
 
     bool checkLockPassword(const QString& candidate) const;
+    // True while the tray lock still opens with the installation's initial password.
+    bool lockPasswordIsInitial() const { return checkLockPassword(defaultLockPassword()); }
+    static QString defaultLockPassword();
     void setLockPassword(const QString& password);
 
     // Any other text setting, with its default when unset.

@@ -7,6 +7,8 @@
 #include "windowdialogs.h"
 #include "navbar.h"
 #include "panelreset.h"
+#include "statuspane.h"
+#include "duealarms.h"
 
 #include <QFile>
 #include <QAbstractButton>
@@ -71,6 +73,8 @@ private slots:
     void desksAreBuiltWhenFirstOpened_data();
     void desksAreBuiltWhenFirstOpened();
     void statusDivider();
+    void alarmTextWholeInHeader();
+    void statusPanesKeepTheirWidths();
     void helpGoesToShell();
     void damageFoundInBackgroundIsToldOnce();
 
@@ -463,6 +467,55 @@ void TestMainWindow::statusDivider()
     QCOMPARE(f->window->statusWidth(0), 217);
     QCOMPARE(f->window->statusWidth(1), 1);
     QVERIFY(f->window->timer(QStringLiteral("Timer2"))->isActive());
+}
+
+void TestMainWindow::alarmTextWholeInHeader()
+{
+    // At the smallest screen the program is used on, the whole instruction
+    // (with the phone number at its end) is shown, and given on hover.
+    f->window->resize(1024, 768);
+    QTest::qWait(50);
+    const QString text = QStringLiteral("请拔打电话13905171234，通知租车人欧阳明远，尽快还车(苏H·A1234)。");
+    emit f->window->alarms()->headerBorrowed(text);
+    QCoreApplication::processEvents();
+    auto* header = f->find<QComboBox>(QStringLiteral("ComboBox1"));
+    QCOMPARE(f->window->header(), text);
+    QCOMPARE(header->toolTip(), text);
+    QVERIFY2(header->lineEdit()->width() > header->lineEdit()->fontMetrics().horizontalAdvance(text),
+             qPrintable(QString::number(header->lineEdit()->width())));
+    emit f->window->alarms()->headerRestored();
+    QCOMPARE(header->toolTip(), f->window->headerCopy());
+}
+
+void TestMainWindow::statusPanesKeepTheirWidths()
+{
+    f->window->resize(1024, 768);
+    QTest::qWait(50);
+    QList<int> widths;
+    for (int i = 0; i < 4; ++i)
+        widths << f->find<QLabel>(QStringLiteral("StatusPane%1").arg(i))->width();
+    const QString title = QStringLiteral("一首名字很长很长很长很长很长的背景音乐（现场版）.mp3");
+    emit f->window->music()->trackChanged(title);
+    emit f->window->alarms()->statusTextRequested(2, QStringLiteral("12天23时59分59秒之后有车应回来"));
+    QCoreApplication::processEvents();
+    // The first two share their strip (the divider moves between them).
+    QCOMPARE(f->window->statusWidth(0) + f->window->statusWidth(1), 218);
+    for (int i = 2; i < 4; ++i)
+        QCOMPARE(f->find<QLabel>(QStringLiteral("StatusPane%1").arg(i))->width(), widths[i]);
+    // Side by side, none over another.
+    for (int i = 2; i < 5; ++i) {
+        const QRect left = f->find<QLabel>(QStringLiteral("StatusPane%1").arg(i - 1))->geometry();
+        const QRect right = f->find<QLabel>(QStringLiteral("StatusPane%1").arg(i))->geometry();
+        if (i > 2)
+            QVERIFY2(left.right() < right.left(), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(f->find<QLabel>(QStringLiteral("StatusPane2"))->width(), 230);
+    // The countdown fits whole; the title is cut and whole on hover.
+    auto* countdown = f->find<StatusPane>(QStringLiteral("StatusPane2"));
+    QVERIFY(!countdown->elided());
+    auto* track = f->find<StatusPane>(QStringLiteral("StatusPane0"));
+    QCOMPARE(track->text(), title);
+    QVERIFY(track->elided());
 }
 
 void TestMainWindow::helpGoesToShell()

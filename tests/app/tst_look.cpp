@@ -1,0 +1,158 @@
+// The look of the program, made as main() makes it: under a locale that is
+// not Chinese (set before the application), and with the program's style.
+#include "dialogs.h"
+#include "look.h"
+#include "modal.h"
+#include "statuspane.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestLook : public QObject {
+    Q_OBJECT
+private slots:
+    void chineseWhateverTheLocale();
+    void fileDialogWordsAndDates();
+    void readOnlyAndDisabledLook_data();
+    void readOnlyAndDisabledLook();
+    void messageIcons_data();
+    void messageIcons();
+    void messageAboveOtherWindows();
+    void statusPaneKeepsItsWidth();
+};
+
+void TestLook::chineseWhateverTheLocale()
+{
+    QCOMPARE(QLocale::system().language(), QLocale::Chinese);
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QVERIFY(QLocale().toString(QDate(2026, 3, 5), QLocale::LongFormat).contains(QStringLiteral("年")));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    // The environment is the user's again for programs started from here.
+    QCOMPARE(qgetenv("LC_ALL"), QByteArray("C.UTF-8"));
+    QVERIFY(!qEnvironmentVariableIsSet("LANGUAGE"));
+}
+
+void TestLook::fileDialogWordsAndDates()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("合同")));
+    QFileSystemModel model;
+    const QModelIndex root = model.setRootPath(dir.path());
+    QTRY_COMPARE(model.rowCount(root), 1);
+    const QModelIndex folder = model.index(0, 0, root);
+    QTRY_COMPARE(model.data(folder.siblingAtColumn(2)).toString(), QStringLiteral("文件夹"));
+    // Dates as a Chinese system writes them: year first.
+    const QString date = model.data(folder.siblingAtColumn(3)).toString();
+    QVERIFY2(date.startsWith(QString::number(QDate::currentDate().year())), qPrintable(date));
+    QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
+}
+
+void TestLook::readOnlyAndDisabledLook_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("line") << "line";
+    QTest::newRow("text") << "text";
+}
+
+void TestLook::readOnlyAndDisabledLook()
+{
+    QFETCH(QString, kind);
+    QWidget window;
+    window.resize(300, 200);
+    QWidget* field = kind == QLatin1String("line") ? static_cast<QWidget*>(new QLineEdit(&window))
+                                                   : static_cast<QWidget*>(new QPlainTextEdit(&window));
+    field->setGeometry(10, 10, 200, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto ground = [field] { return field->grab().toImage().pixelColor(100, 30); };
+    const QColor editable = ground();
+    // Made read-only while shown, as the desks do after a confirmation.
+    field->setProperty("readOnly", true);
+    const QColor readOnly = ground();
+    QVERIFY2(readOnly != editable, qPrintable(readOnly.name()));
+    field->setProperty("readOnly", false);
+    QCOMPARE(ground(), editable);
+    field->setEnabled(false);
+    QVERIFY(ground() != editable);
+}
+
+void TestLook::messageIcons_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("information") << int(Dialogs::Icon::Information) << int(QMessageBox::Information);
+    QTest::newRow("warning") << int(Dialogs::Icon::Warning) << int(QMessageBox::Warning);
+    QTest::newRow("error") << int(Dialogs::Icon::Error) << int(QMessageBox::Critical);
+    QTest::newRow("question") << int(Dialogs::Icon::Question) << int(QMessageBox::Question);
+}
+
+void TestLook::messageIcons()
+{
+    QFETCH(int, kind);
+    QFETCH(int, icon);
+    QtDialogs dialogs;
+    int shown = -1;
+    whenModal([&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        shown = box ? int(box->icon()) : -2;
+        w->close();
+    });
+    dialogs.message(QStringLiteral("提示信息"), QStringLiteral(" 上传成功！ "), Dialogs::Icon(kind));
+    QCOMPARE(shown, icon);
+}
+
+void TestLook::messageAboveOtherWindows()
+{
+    // A second start's "系统正在运行..." stands above the running copy's
+    // maximised window, which comes forward first.
+    QtDialogs dialogs;
+    dialogs.setOnTop(true);
+    bool onTop = false;
+    whenModal([&onTop](QWidget* w) {
+        onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        w->close();
+    });
+    dialogs.message(QStringLiteral("提示信息"), QStringLiteral("  系统正在运行...      "));
+    QVERIFY(onTop);
+}
+
+void TestLook::statusPaneKeepsItsWidth()
+{
+    StatusPane pane;
+    pane.setFixedWidth(109);
+    pane.setText(QStringLiteral("Temp.jpg"));
+    pane.show();
+    QVERIFY(!pane.elided());
+    const QString title = QStringLiteral("一首名字很长很长很长的背景音乐（现场版）.mp3");
+    pane.setText(title);
+    QCOMPARE(pane.width(), 109);
+    QCOMPARE(pane.sizeHint().width(), 109);
+    QCOMPARE(pane.text(), title);
+    QVERIFY(pane.elided());
+    QVERIFY(pane.shownText().endsWith(QChar(0x2026)));
+    QVERIFY(pane.fontMetrics().horizontalAdvance(pane.shownText()) <= pane.contentsRect().width());
+}
+
+int main(int argc, char** argv)
+{
+    // A server's or fresh system's locale.
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    look::ChineseSystemLocale chinese;
+    QApplication app(argc, argv);
+    chinese.settle();
+    look::apply(app);
+    TestLook test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_look.moc"
