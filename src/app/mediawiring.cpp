@@ -21,13 +21,19 @@ const QString kTitle = QStringLiteral("提示信息");
 
 QImage loadPicture(const QString& file, QString* error)
 {
-    // A JPEG is decoded directly; anything else, or a JPEG that does not
-    // decode, goes through the image plugins, which also word the error.
+    // A JPEG is decoded by our codec alone, which bounds its pixels and scans
+    // (the image plugins would not); anything else goes through the plugins,
+    // which also word the error.
     QFile in(file);
     if (in.open(QIODevice::ReadOnly)) {
-        const QImage image = photos::decodeJpeg(in.readAll());
-        if (!image.isNull())
+        const QByteArray bytes = in.readAll();
+        if (photos::isJpeg(bytes)) {
+            QString why;
+            const QImage image = photos::decodeAway(bytes, {}, &why);
+            if (image.isNull())
+                *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file), why);
             return image;
+        }
     }
     QImageReader reader(file);
     QImage image = reader.read();
