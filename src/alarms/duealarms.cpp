@@ -1,5 +1,5 @@
 #include "duealarms.h"
-#include "backgroundmusic.h"
+#include "musiccontrol.h"
 #include "clock.h"
 #include "conventions.h"
 #include "dialogs.h"
@@ -42,7 +42,7 @@ QString AlarmText(const QString& mobile, const QString& renter, const QString& p
 
 DueAlarms::DueAlarms(const DeskContext& context, QObject* parent) : QObject(parent), c_(context) {}
 
-void DueAlarms::attach(QTimer* watch, BackgroundMusic* music, MediaPlayer* player, const QString& dataFolder)
+void DueAlarms::attach(QTimer* watch, MusicControl* music, MediaPlayer* player, const QString& dataFolder)
 {
     timer_ = watch;
     music_ = music;

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QSet>
 
-class BackgroundMusic;
+class MusicControl;
 class MediaPlayer;
 class QTimer;
 namespace store { class Status; }
@@ -31,7 +31,7 @@ public:
     // The window's parts the alarms work with, before the first rebuild:
     // watch is Timer4 (1000 ms); music is the background music whose play
     // list and player the siren borrows; dataFolder holds police.mp3.
-    void attach(QTimer* watch, BackgroundMusic* music, MediaPlayer* player, const QString& dataFolder);
+    void attach(QTimer* watch, MusicControl* music, MediaPlayer* player, const QString& dataFolder);
 
     // Timer4, the one-second alarm watch.
     QTimer* timer() const { return timer_; }
@@ -83,7 +83,7 @@ private:
     void showError(const QString& text);
 
     DeskContext c_;
-    BackgroundMusic* music_ = nullptr;
+    MusicControl* music_ = nullptr;
     MediaPlayer* player_ = nullptr;
     QString dataFolder_;
     QTimer* timer_ = nullptr;

@@ -2,30 +2,32 @@
 // shared player, on/off, looping, change, upload and delete.
 #pragma once
 
+#include "musiccontrol.h"
+
 #include <QObject>
 #include <QRandomGenerator>
 #include <QStringList>
 
 class MediaPlayer;
 
-class BackgroundMusic : public QObject {
+class BackgroundMusic : public QObject, public MusicControl {
     Q_OBJECT
 public:
     BackgroundMusic(MediaPlayer* player, const QString& musicFolder, QObject* parent = nullptr);
 
     // Every file of the folder whose lower-case name contains ".mp3".
-    void loadPlayList();
-    const QStringList& playList() const { return playList_; }
+    void loadPlayList() override;
+    const QStringList& playList() const override { return playList_; }
     QString current() const { return current_; }
-    const QString& folder() const { return folder_; }
+    const QString& folder() const override { return folder_; }
     bool looping() const { return looping_; }
     void seed(quint32 value) { random_.seed(value); }
 
     // Picks a random entry, opens it on the player and plays it.
-    void playRandom();
+    void playRandom() override;
     // Replaces the play list by the one entry name of the folder and plays
     // it; the track timer then repeats it until the list is reloaded.
-    void playOnly(const QString& name);
+    void playOnly(const QString& name) override;
     // The track timer: a new random track once the player has stopped.
     void Timer1Timer();
 
@@ -38,7 +40,7 @@ public:
     // F12: pause or resume, only in those two player states.
     void pauseOrResume();
     // "循环当前音乐" ticked or unticked.
-    void setLooping(bool on);
+    void setLooping(bool on) override;
     // "更换当前音乐".
     void change();
     // F9: leave looping, reload the list, change the track.

@@ -24,7 +24,6 @@ const QString kPictureLimit = QStringLiteral("photos/maxMegapixels");
 
 // Defaults of the system, used until the settings file holds its own.
 QString defaultDatabasePassword() { return QStringLiteral("kmwpdhu57xqlvbgoz"); }
-QString Settings::defaultLockPassword() { return QStringLiteral("kvm907382"); }
 
 QByteArray lockHash(const QByteArray& salt, const QString& password)
 {
@@ -56,6 +55,8 @@ bool makeOwnerOnly(const QString& path)
 }
 
 } // namespace
+
+QString Settings::defaultLockPassword() { return QStringLiteral("kvm907382"); }
 
 QString Settings::fileIn(const QString& dataFolder)
 {

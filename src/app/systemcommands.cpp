@@ -1,0 +1,106 @@
+// Commands of the system menu and the office aids: the first day's set-up
+// (the tray lock's password, the company texts of the printed pages, and the
+// status bar's hints until both are the business's own), help, About, the
+// links and launchers of the navigation bar.
+#include "mainwindow.h"
+#include "aboutdialog.h"
+#include "dialogs.h"
+#include "installation.h"
+#include "links.h"
+#include "pages.h"
+#include "settingsdialogs.h"
+#include "shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+void MainWindow::changeLockPassword()
+{
+    LockPasswordDialog dialog(settings_.file(), s_.dialogs, this);
+    dialog.exec();
+    showFirstDayHints();
+}
+
+void MainWindow::editCompany()
+{
+    CompanyDialog dialog(settings_.file(), s_.dialogs, this);
+    dialog.exec();
+    showFirstDayHints();
+}
+
+QString MainWindow::firstDayHints() const
+{
+    // Until the operator has set them: the lock password a minimised window
+    // asks for, and the company printed on the contracts.
+    QStringList hints;
+    // The password itself is never shown; the help page gives the initial one.
+    if (settings_.lockPasswordIsInitial())
+        hints << QStringLiteral("最小化窗口即锁定，锁定口令仍为初始口令（见帮助），请用“系统→修改锁定口令”改为自己的口令");
+    const QString sample = pages::CompanyTexts::from(store::Settings(QString())).fullName;
+    const QString company = settings_.text(QStringLiteral("company/fullName"));
+    if (company.isEmpty() || company == sample)
+        hints << QStringLiteral("请用“系统→公司信息”填写合同上印的本公司名称、地址和电话");
+    return hints.join(QStringLiteral("；"));
+}
+
+void MainWindow::showFirstDayHints()
+{
+    const QString hints = firstDayHints();
+    panes_[4]->setText(hints.isEmpty() ? QStringLiteral("翠羚汽车租赁管理系统 · 车辆代存代租业务") : hints);
+}
+
+void MainWindow::showHelp()
+{
+    // The working folder's help first; a program started from the desktop
+    // menu runs elsewhere and gets the one of its own folder.
+    const QString here = installation::findFile(QDir::currentPath(), QStringLiteral("help.htm"));
+    openOrTell(*s_.shell, *s_.dialogs,
+               QFileInfo::exists(here)
+                   ? QFileInfo(here).absoluteFilePath()
+                   : QFileInfo(installation::findFile(root_, QStringLiteral("help.htm"))).absoluteFilePath());
+}
+
+void MainWindow::showAbout()
+{
+    if (!about_)
+        about_ = new AboutDialog(this);
+    about_->exec();
+}
+
+// ---- office aids -------------------------------------------------------------------
+
+QString MainWindow::dataFile(const QString& name) const
+{
+    return installation::findFile(installation::findFile(root_, QStringLiteral("data")), name);
+}
+
+void MainWindow::openLink(int group, int item)
+{
+    switch (group) {
+    case DocumentsGroup:
+        openOrTell(*s_.shell, *s_.dialogs,
+                   dataFile(item == 0 ? QStringLiteral("Word.doc") : QStringLiteral("Excel.xls")));
+        break;
+    case MailGroup:
+        openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::mailLinks().value(item)));
+        break;
+    case ReferenceGroup:
+        openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::referenceLinks().value(item)));
+        break;
+    case TravelGroup:
+        if (item == 0)
+            startOrTell(*s_.shell, *s_.dialogs,
+                        {{dataFile(QStringLiteral("JPSKB.exe"))}, QStringLiteral("火车出行指南"), {}});
+        else
+            openOrTell(*s_.shell, *s_.dialogs, links::address(settings_, links::mapLink()));
+        break;
+    default: break;
+    }
+}
+
+void MainWindow::startCalculator()
+{
+    // Whatever calculator this desktop offers; none installed: the operator is told which to install.
+    startOrTell(*s_.shell, *s_.dialogs, links::calculator());
+}
