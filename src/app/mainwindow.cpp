@@ -413,10 +413,15 @@ void MainWindow::damageWatchTick()
     if (!db_.damageCheckDone() || !trayLock_->unlocked())
         return;
     damageWatch_->stop();
-    if (db_.damaged())
-        s_.dialogs->message(kTitle, QStringLiteral("后台检查发现数据库文件已损坏！\n为保护已有数据，系统从现在起不再保存任何修改。\n"
-                                                   "请立即与管理员联系，用备份恢复数据库文件。    \n\n%1")
-                                                    .arg(backups_ ? backups_->writtenSinceNewestCopy() : QString()));
+    if (db_.damaged()) {
+        // The records a restore of the newest copy would drop follow the
+        // message, so nothing is lost without being named.
+        QString text = QStringLiteral("后台检查发现数据库文件已损坏！\n为保护已有数据，系统从现在起不再保存任何修改。\n"
+                                      "请立即与管理员联系，用备份恢复数据库文件。    ");
+        if (const QString since = backups_ ? backups_->writtenSinceNewestCopy() : QString(); !since.isEmpty())
+            text += QStringLiteral("\n\n") + since;
+        s_.dialogs->message(kTitle, text);
+    }
 }
 
 void MainWindow::N20Click()

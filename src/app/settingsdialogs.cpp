@@ -30,7 +30,7 @@ QLineEdit* passwordField(const char* name, QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMinimumWidth(200);
+    edit->setMinimumWidth(260); // with its caption, wide enough for the note on one line
     return edit;
 }
 

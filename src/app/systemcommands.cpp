@@ -36,11 +36,11 @@ QString MainWindow::firstDayHints() const
     QStringList hints;
     // The password itself is never shown; the help page gives the initial one.
     if (settings_.lockPasswordIsInitial())
-        hints << QStringLiteral("最小化窗口即锁定，锁定口令仍为初始口令（见帮助），请用“系统→修改锁定口令”改为自己的口令");
+        hints << QStringLiteral("锁定口令仍为初始口令：系统→修改锁定口令");
     const QString sample = pages::CompanyTexts::from(store::Settings(QString())).fullName;
     const QString company = settings_.text(QStringLiteral("company/fullName"));
     if (company.isEmpty() || company == sample)
-        hints << QStringLiteral("请用“系统→公司信息”填写合同上印的本公司名称、地址和电话");
+        hints << QStringLiteral("合同上的公司信息：系统→公司信息");
     return hints.join(QStringLiteral("；"));
 }
 

@@ -35,6 +35,8 @@ private slots:
                         {QStringLiteral("苏A12345"), photoBytes()}));
         BackupCommands* b = f.window->backups();
         QVERIFY(b);
+        // The day's copy of the start-up runs first (a backup meanwhile is refused).
+        QTRY_VERIFY_WITH_TIMEOUT(!b->dailyRunning(), 60000);
         b->backupNow();
         QCOMPARE(store::listBackups(b->backupFolder()).size(), 1);
         QVERIFY(f.dialogs.texts().last().startsWith(QStringLiteral("数据库已备份并通过完整性检查")));
@@ -70,7 +72,9 @@ private slots:
         AppFixture f;
         store::Database& db = f.window->database();
         BackupCommands* b = f.window->backups();
+        QTRY_VERIFY_WITH_TIMEOUT(!b->dailyRunning(), 60000);
         b->backupNow();
+        QVERIFY(!store::listBackups(b->backupFolder()).isEmpty());
         const QString copy = store::listBackups(b->backupFolder()).first().path;
         QFile file(copy);
         QVERIFY(file.open(QIODevice::ReadWrite));

@@ -553,11 +553,18 @@ void TestMainWindow::damageFoundInBackgroundIsToldOnce()
     f->window->show();
     const QString told = QStringLiteral("后台检查发现数据库文件已损坏！\n为保护已有数据，系统从现在起不再保存任何修改。\n"
                                         "请立即与管理员联系，用备份恢复数据库文件。    ");
-    QVERIFY(!f->dialogs.texts().contains(told));
-    QTRY_VERIFY_WITH_TIMEOUT(f->dialogs.texts().contains(told), 30000);
+    // The message opens with the warning; the records a restore would drop follow it.
+    auto toldTimes = [&] {
+        int n = 0;
+        for (const QString& t : f->dialogs.texts())
+            n += t.startsWith(told) ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(toldTimes(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(toldTimes() > 0, 30000);
     QVERIFY(f->window->database().damaged());
     QTest::qWait(1200);
-    QCOMPARE(f->dialogs.texts().count(told), 1);
+    QCOMPARE(toldTimes(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)
