@@ -33,15 +33,19 @@ QString MainWindow::firstDayHints() const
 {
     // Until the operator has set them: the lock password a minimised window
     // asks for, and the company printed on the contracts.
-    QStringList hints;
     // The password itself is never shown; the help page gives the initial one.
-    if (settings_.lockPasswordIsInitial())
-        hints << QStringLiteral("锁定口令仍为初始口令：系统→修改锁定口令");
+    // Short enough for the pane at 1024 wide; the whole text also on hover.
+    const bool lock = settings_.lockPasswordIsInitial();
     const QString sample = pages::CompanyTexts::from(store::Settings(QString())).fullName;
     const QString company = settings_.text(QStringLiteral("company/fullName"));
-    if (company.isEmpty() || company == sample)
-        hints << QStringLiteral("合同上的公司信息：系统→公司信息");
-    return hints.join(QStringLiteral("；"));
+    const bool texts = company.isEmpty() || company == sample;
+    if (lock && texts)
+        return QStringLiteral("请在“系统”菜单修改锁定口令、填写公司信息");
+    if (lock)
+        return QStringLiteral("锁定口令仍为初始口令，请在“系统”菜单修改锁定口令");
+    if (texts)
+        return QStringLiteral("请在“系统”菜单填写合同上的公司信息");
+    return {};
 }
 
 void MainWindow::showFirstDayHints()
