@@ -3,6 +3,8 @@
 // unit captions and the due-back moment.
 #pragma once
 
+#include "wholenumber.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -53,13 +55,9 @@ UnitCaptions captions(Unit unit);
 // The due-back moment: the pick-up moment plus the period in days or hours.
 QDateTime dueBack(const QDateTime& pickUp, int period, Unit unit);
 
-// A whole number as stored or typed (blanks around it, an optional sign);
-// nullopt for anything else and for a value outside 64 bits.
-std::optional<qint64> wholeNumber(const QString& text);
-
-// The desk's message for a value that is not a whole number or cannot be
-// computed; name is the field's caption.
-QString notANumber(const QString& name, const QString& value);
+// Whole numbers and the "not a number" message are the store's.
+using store::wholeNumber;
+using store::notANumber;
 
 // Why a typed mileage cannot be taken for a vehicle whose stored mileage is
 // stored; empty when it can. A stored mileage that is not a whole number

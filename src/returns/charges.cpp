@@ -1,4 +1,5 @@
 #include "charges.h"
+#include "wholenumber.h"
 
 #include <QtGlobal>
 
@@ -71,28 +72,12 @@ std::optional<qint64> Difference(qint64 a, qint64 b, const QString& figure, std:
 
 std::optional<qint64> wholeNumber(const QString& text)
 {
-    const QString t = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
-        negative = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i >= t.size())
+    // At most 18 digits, so that every product and sum of two is computed
+    // exactly and every figure written reads back.
+    const std::optional<qint64> value = store::wholeNumber(text);
+    if (!value || *value > kLargest || *value < -kLargest)
         return std::nullopt;
-    qint64 value = 0;
-    int digits = 0;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        if (digits > 0 || c != QLatin1Char('0'))
-            ++digits;
-        if (digits > kMaxDigits)
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return negative ? -value : value;
+    return value;
 }
 
 qint64 wholeMinutes(const QDateTime& a, const QDateTime& b) { return qAbs(a.secsTo(b)) / 60; }

@@ -67,9 +67,5 @@ void inform(Dialogs* dialogs, const QString& text)
     dialogs->message(kTitle, text, Dialogs::Icon::Information);
 }
 
-QString notANumber(const QString& name, const QString& value)
-{
-    return QStringLiteral("“%1”的值“%2”不是整数，无法计算，请核对！   ").arg(name, value);
-}
 
 } // namespace returns

@@ -2,6 +2,8 @@
 // fields and its two kinds of message.
 #pragma once
 
+#include "wholenumber.h"
+
 #include <QString>
 
 class Dialogs;
@@ -26,10 +28,10 @@ QCheckBox* tick(const char* name, const QString& text, QWidget* parent);
 
 // Refusals and errors carry the warning icon; the focus then goes to focus.
 void warn(Dialogs* dialogs, const QString& text, QWidget* focus = nullptr);
-// Instructions, reminders, success and farewells carry the information icon.
+// Success and farewells carry the information icon.
 void inform(Dialogs* dialogs, const QString& text);
 // The desk's "not a number" message, for a field's text or for a figure whose
 // computation cannot be represented.
-QString notANumber(const QString& name, const QString& value);
+using store::notANumber;
 
 } // namespace returns
