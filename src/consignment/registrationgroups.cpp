@@ -2,6 +2,7 @@
 // vehicle with its papers, the owner, the vehicle photos with the memos and
 // the owner's thumbnails. The owner's terms build their own two groups.
 #include "registrationpanel.h"
+#include "formkit.h"
 #include "dialogs.h"
 #include "panelreset.h"
 #include "photocommands.h"
@@ -23,13 +24,7 @@ const QString kOwnerHint = QStringLiteral("左击:导入已存在的当前车主
 const QString kThumbHint = QStringLiteral("左击:将此处图片转移到汽车或车主图片处");
 const QString kPapersHint = QStringLiteral("证件随车请点击打勾，不随车请不要点击");
 
-QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr)
-{
-    auto* l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
+using form::caption;
 
 QComboBox* listPicker(const char* name, QWidget* parent)
 {

@@ -3,6 +3,8 @@
 // reset find them.
 #pragma once
 
+#include "formkit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +20,9 @@ namespace rentalui
 
 inline const QString kTitle = QStringLiteral("提示信息");
 
-QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr);
-QGroupBox* group(const QString& title, const char* name, QWidget* parent);
-QGridLayout* grid(QWidget* w);
+using form::caption;
+using form::grid;
+using form::group;
 QLineEdit* field(const char* name, QWidget* parent);
 // A list picked with the mouse; long entries do not widen the desk.
 QComboBox* picker(const char* name, QWidget* parent);

@@ -9,21 +9,7 @@
 
 namespace returns {
 
-QGroupBox* group(const QString& title, const char* name, QWidget* parent)
-{
-    auto* g = new QGroupBox(title, parent);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
-}
-
-QGridLayout* gridOf(QWidget* group)
-{
-    auto* g = new QGridLayout(group);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setHorizontalSpacing(4);
-    g->setVerticalSpacing(3);
-    return g;
-}
+QGridLayout* gridOf(QWidget* group) { return form::grid(group, 3); }
 
 QLineEdit* display(const char* name, QWidget* parent)
 {

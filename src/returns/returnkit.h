@@ -2,6 +2,7 @@
 // fields and its two kinds of message.
 #pragma once
 
+#include "formkit.h"
 #include "wholenumber.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ namespace returns {
 
 inline const QString kTitle = QStringLiteral("提示信息");
 
-QGroupBox* group(const QString& title, const char* name, QWidget* parent);
+using form::group;
 QGridLayout* gridOf(QWidget* group);
 // A display: read-only, the operator cannot change it.
 QLineEdit* display(const char* name, QWidget* parent);

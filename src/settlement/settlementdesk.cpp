@@ -1,4 +1,5 @@
 #include "settlementdesk.h"
+#include "formkit.h"
 #include "bigamount.h"
 #include "clock.h"
 #include "collectedrent.h"
@@ -41,12 +42,7 @@ QLabel* caption(const QString& text, QWidget* parent)
     return l;
 }
 
-QGroupBox* group(const QString& title, const char* name, QWidget* parent)
-{
-    auto* g = new QGroupBox(title, parent);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
-}
+using form::group;
 
 QPlainTextEdit* memo(const char* name, bool readOnly, QWidget* parent)
 {
