@@ -9,6 +9,7 @@
 #include "database.h"
 #include "links.h"
 #include "pages.h"
+#include "photostore.h"
 #include "rekey.h"
 #include "schema.h"
 #include "settings.h"
@@ -54,6 +55,48 @@ void markLayout(store::Settings& settings)
         std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
 }
 
+// The setting that records a database whose photos all live in the photo
+// table with their previews.
+const QString kPhotosKey = QStringLiteral("database/photos");
+
+// Moves photos out of the rows of an earlier version and makes the missing
+// previews, slice by slice (resumable), telling the progress; records the
+// work done in the settings when complete.
+bool finishPhotos(store::Database& db, store::Settings& settings)
+{
+    if (settings.text(kPhotosKey, QString()) == QLatin1String("1"))
+        return true;
+    qint64 lastShown = -1;
+    auto tell = [&lastShown](const char* what) {
+        return [what, &lastShown](qint64 done, qint64 total) {
+            const qint64 percent = total > 0 ? done * 100 / total : 100;
+            if (percent / 10 != lastShown / 10) {
+                std::printf("mkinstall: %s %lld%%\n", what, static_cast<long long>(percent));
+                std::fflush(stdout);
+                lastShown = percent;
+            }
+        };
+    };
+    qint64 moved = 0, made = 0;
+    if (store::Status s = store::photostore::movePhotosOutOfRows(db, tell("moving photos out of their rows"), &moved); !s) {
+        std::fprintf(stderr, "mkinstall: the photos stay where they are for now: %s\n", qPrintable(s.error()));
+        return false;
+    }
+    if (moved > 0)
+        std::printf("mkinstall: moved %lld photos into the photo table\n", static_cast<long long>(moved));
+    lastShown = -1;
+    if (store::Status s = store::photostore::buildPreviews(db, tell("making photo previews"), &made); !s) {
+        std::fprintf(stderr, "mkinstall: the previews are not complete: %s\n", qPrintable(s.error()));
+        return false;
+    }
+    if (made > 0)
+        std::printf("mkinstall: made %lld photo previews\n", static_cast<long long>(made));
+    settings.setText(kPhotosKey, QStringLiteral("1"));
+    if (store::Status s = settings.save(); !s)
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,8 +105,11 @@ int main(int argc, char** argv)
     // --quick (the packaged program's start): an existing database is not
     // opened, so a start never waits for a rebuild.
     const bool quick = argc == 3 && !qstrcmp(argv[1], "--quick");
-    if (argc != 2 && !quick) {
-        std::fprintf(stderr, "usage: mkinstall [--quick] <installation folder>\n");
+    // --photos (started in the background by the packaged program): only the
+    // move of an older database's photos and the making of previews.
+    const bool photosOnly = argc == 3 && !qstrcmp(argv[1], "--photos");
+    if (argc != 2 && !quick && !photosOnly) {
+        std::fprintf(stderr, "usage: mkinstall [--quick | --photos] <installation folder>\n");
         return 2;
     }
     const char* folder = argv[argc - 1];
@@ -87,6 +133,17 @@ int main(int argc, char** argv)
     const bool fresh = !QFileInfo::exists(dbFile);
 
     store::Settings settings(store::Settings::fileIn(data));
+    if (photosOnly) {
+        if (fresh || settings.text(kPhotosKey, QString()) == QLatin1String("1"))
+            return 0;
+        store::runBehindTheDesk();
+        store::Database db;
+        if (store::Status s = db.open(dbFile, settings.databasePassword(), false); !s) {
+            std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
+            return 1;
+        }
+        return finishPhotos(db, settings) ? 0 : 1;
+    }
     writeDefaults(settings);
     // A fresh database gets a key of its own; an existing one keeps the key
     // it was made with (the first installations' shared key included).
@@ -110,7 +167,7 @@ int main(int argc, char** argv)
             std::printf("mkinstall: %s\n", qPrintable(line));
         if (!keyed)
             std::fprintf(stderr, "mkinstall: the database key was not changed: %s\n", qPrintable(keyed.error()));
-        if (quick || settings.text(kLayoutKey, QString()) == kLayout)
+        if (quick || (settings.text(kLayoutKey, QString()) == kLayout && settings.text(kPhotosKey, QString()) == QLatin1String("1")))
             return 0;
         // Databases of earlier versions store photos in the middle of a
         // row; they are rebuilt once with the photos last. A database that
@@ -132,6 +189,7 @@ int main(int argc, char** argv)
         // Done: later installs leave the database closed.
         if (s && store::schema::hasCurrentLayout(db))
             markLayout(settings);
+        finishPhotos(db, settings);
         return 0;
     }
     store::Database db;
@@ -140,6 +198,9 @@ int main(int argc, char** argv)
         return 1;
     }
     markLayout(settings);
+    settings.setText(kPhotosKey, QStringLiteral("1"));
+    if (store::Status s = settings.save(); !s)
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
     std::printf("mkinstall: created a fresh database %s\n", qPrintable(dbFile));
     return 0;
 }

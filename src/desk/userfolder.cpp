@@ -89,6 +89,10 @@ QString layOut(const QString& appDir, const QString& root)
     mk.start(app.filePath(QStringLiteral("mkinstall")), {QStringLiteral("--quick"), root});
     if (!mk.waitForFinished(120000) || mk.exitStatus() != QProcess::NormalExit || mk.exitCode() != 0)
         return QStringLiteral("无法建立数据库：%1").arg(QString::fromLocal8Bit(mk.readAllStandardError()).trimmed());
+    // The photos of an older database move out of their rows and get their
+    // previews in the background, in slices; the desks show every photo
+    // meanwhile (from the row, previews made as they are shown).
+    QProcess::startDetached(app.filePath(QStringLiteral("mkinstall")), {QStringLiteral("--photos"), root});
     return {};
 }
 

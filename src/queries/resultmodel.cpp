@@ -14,6 +14,11 @@ constexpr int kCachedPages = 32;
 QString keyColumn(int i) { return QStringLiteral("k%1").arg(i); }
 QString cellColumn(int i) { return QStringLiteral("c%1").arg(i); }
 
+QString photoLength(const ResultColumn& c)
+{
+    return c.lengthExpr.isEmpty() ? QStringLiteral("LENGTH(%1)").arg(c.expr) : c.lengthExpr;
+}
+
 } // namespace
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -195,7 +200,7 @@ store::Status ResultModel::readRows(int first, int count, Page* out) const
         const ResultColumn& c = query_.columns[i];
         // A photo column tells only whether a photo is there; its length is
         // known without reading the picture.
-        select << (c.photo ? QStringLiteral("LENGTH(%1)").arg(c.expr) : c.expr) + QStringLiteral(" AS ")
+        select << (c.photo ? photoLength(c) : c.expr) + QStringLiteral(" AS ")
                       + cellColumn(i);
     }
     QStringList conds;
@@ -259,7 +264,7 @@ store::Status ResultModel::walk(const std::function<bool(int, const QList<QByteA
     if (filtered)
         select << query_.filterExpr;
     for (const ResultColumn& c : query_.columns)
-        select << (c.photo ? QStringLiteral("LENGTH(%1)").arg(c.expr) : c.expr);
+        select << (c.photo ? photoLength(c) : c.expr);
     QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + query_.from;
     if (!query_.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + query_.where;

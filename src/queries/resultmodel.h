@@ -19,6 +19,7 @@ struct ResultColumn {
     QString expr;   // qualified column, e.g. v."车牌号码"
     QString title;  // the column's name as shown
     bool photo = false;
+    QString lengthExpr; // a photo's length (null: no photo), from the photo store
 };
 
 // One statement of the result grid, built from fixed text; every value is

@@ -1,15 +1,36 @@
 #include "standingqueries.h"
 #include "conventions.h"
+#include "photostore.h"
 #include "schema.h"
 
 namespace queries {
 
 namespace {
 
+// The table behind each alias of the statements below.
+QString tableOf(const QString& alias)
+{
+    if (alias == QLatin1String("v"))
+        return QStringLiteral("cheliangxinxi");
+    if (alias == QLatin1String("r"))
+        return QStringLiteral("zucherenxinxi");
+    if (alias == QLatin1String("z"))
+        return QStringLiteral("zuchejilu");
+    return QStringLiteral("cunquchejilu");
+}
+
+ResultColumn column(const QString& alias, const QString& name, bool photo)
+{
+    ResultColumn c{alias + QStringLiteral(".\"") + name + QLatin1Char('"'), name, photo, {}};
+    // A photo's length tells whether it is there, without reading it.
+    if (photo)
+        c.lengthExpr = store::photostore::lengthSql(tableOf(alias), alias + QStringLiteral("._rowid_"), name, c.expr);
+    return c;
+}
+
 ResultColumn col(const QString& alias, const QString& name)
 {
-    return {alias + QStringLiteral(".\"") + name + QLatin1Char('"'), name,
-            name.contains(QStringLiteral("照片"))};
+    return column(alias, name, name.contains(QStringLiteral("照片")));
 }
 
 QList<ResultColumn> cols(const QString& alias, const char* names)
@@ -27,8 +48,7 @@ QList<ResultColumn> allColumns(const QString& alias, const QString& table)
     for (const store::schema::Table& t : store::schema::tables())
         if (t.name == table)
             for (const QString& n : t.columns)
-                out << ResultColumn{alias + QStringLiteral(".\"") + n + QLatin1Char('"'), n,
-                                    store::schema::isPhotoColumn(table, n)};
+                out << column(alias, n, store::schema::isPhotoColumn(table, n));
     return out;
 }
 

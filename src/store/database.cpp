@@ -1,4 +1,5 @@
 #include "database.h"
+#include "photostore.h"
 #include "schema.h"
 #include "statementlog.h"
 
@@ -397,6 +398,10 @@ Status Database::openRaw(const QString& path, const QString& key, int flags)
         sqlite3_close_v2(legacy);
     }
     sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr); // reads the schema: after the page size is known
+    // Freed pages are not zeroed (the file is encrypted as a whole); content
+    // deleted from a page that is written anyway is. Debian's build zeroes
+    // every freed page, which made each change of a photo row write it twice.
+    sqlite3_exec(db, "PRAGMA secure_delete = FAST", nullptr, nullptr, nullptr);
     db_ = db;
     path_ = path;
     pageSize_ = pageSize;
@@ -438,6 +443,13 @@ Status Database::open(const QString& path, const QString& key, bool fullCheck)
         close();
         return Status::failure(QStringLiteral("数据库文件或 data 文件夹不能写入，无法保存任何数据。请检查 %1 的写入权限，或与管理员联系。")
                                    .arg(QDir::toNativeSeparators(path)));
+    }
+    // Databases of earlier versions get the photo and preview tables.
+    if (!photostore::hasTables(*this)) {
+        if (Status made = photostore::createTables(*this); !made) {
+            close();
+            return Status::failure(QStringLiteral("无法打开数据库文件 %1：%2").arg(path, made.error()));
+        }
     }
     if (fullCheck)
         startFullCheck(key);
@@ -526,6 +538,9 @@ Status Database::scalar(const QString& sql, const QVariantList& params, QVariant
         switch (sqlite3_column_type(st.s, 0)) {
         case SQLITE_NULL: break;
         case SQLITE_INTEGER: *out = qlonglong(sqlite3_column_int64(st.s, 0)); break;
+        case SQLITE_BLOB:
+            *out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.s, 0)), sqlite3_column_bytes(st.s, 0));
+            break;
         default: *out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)),
                                           sqlite3_column_bytes(st.s, 0));
         }

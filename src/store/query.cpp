@@ -1,5 +1,6 @@
 #include "query.h"
 #include "conventions.h"
+#include "photostore.h"
 #include "schema.h"
 #include "statementlog.h"
 
@@ -75,7 +76,8 @@ QString Select::sql(bool editable, QVariantList* params) const
     QStringList cols;
     for (const QString& c : columns.isEmpty() ? known : columns) {
         if (editable && known.contains(c) && schema::isPhotoColumn(table, c))
-            cols << QStringLiteral("length(%1) AS %1").arg(quoted(c));
+            cols << photostore::lengthSql(table, quoted(table) + QStringLiteral("._rowid_"), c, quoted(c))
+                        + QStringLiteral(" AS ") + quoted(c);
         else
             cols << quoted(c);
     }
@@ -261,6 +263,13 @@ QVariant Query::loadBlob(int column) const
     QString sql;
     int skip = 0;
     const bool byRowId = editable_ && pos_ < rowIds_.size();
+    if (byRowId && isStoredPhoto(column)) {
+        QByteArray bytes;
+        if (!photostore::readPhoto(*db_, table_, rowIds_[pos_], columns_[column], &bytes) || bytes.isNull())
+            return {};
+        held_.insert(column, bytes);
+        return bytes;
+    }
     if (byRowId) {
         // By row id from the table of the result.
         sql = QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ?").arg(quoted(columns_[column]), quoted(table_));
@@ -413,20 +422,62 @@ void Query::cancel()
     assigned_.clear();
 }
 
+bool Query::isStoredPhoto(int column) const
+{
+    return editable_ && column >= 0 && column < columns_.size() && schema::isPhotoColumn(table_, columns_[column])
+           && tableColumns(table_).contains(columns_[column]);
+}
+
+qint64 Query::rowId() const
+{
+    return editable_ && !eof() && pos_ < rowIds_.size() ? rowIds_[pos_] : -1;
+}
+
+QByteArray Query::preview(const QString& column) const
+{
+    const auto it = index_.constFind(column);
+    if (it == index_.constEnd() || eof())
+        return {};
+    if (!isStoredPhoto(*it) || pos_ >= rowIds_.size() || !db_ || !db_->isOpen())
+        return blob(column);
+    if (rows_[pos_][*it].isNull())
+        return {};
+    QByteArray out;
+    if (!photostore::readPreview(*db_, table_, rowIds_[pos_], column, &out))
+        return {};
+    return out;
+}
+
 Status Query::post()
 {
     if (mode_ == Browse)
         return Status::failure(QStringLiteral("没有待保存的记录"));
     if (!db_)
         return Status::failure(QStringLiteral("数据库未打开"));
+    // Photo columns of a table of ours go to the photo store, the rest to
+    // the row itself.
+    const bool ours = !tableColumns(writeTable_).isEmpty();
     QStringList cols;
     QVariantList values;
+    QList<QPair<QString, QByteArray>> photos;
     for (const auto& a : assigned_) {
+        if (ours && schema::isPhotoColumn(writeTable_, a.first) && tableColumns(writeTable_).contains(a.first)) {
+            photos.append({a.first, a.second.isNull() ? QByteArray() : a.second.toByteArray()});
+            continue;
+        }
         cols << quoted(a.first);
         values << a.second;
     }
-    Status s;
-    if (mode_ == Inserting) {
+    // Previews are made before the transaction: the desks' writes do not
+    // wait for the decoding.
+    QList<QByteArray> previews;
+    for (const auto& p : photos)
+        previews << (p.second.isEmpty() ? QByteArray() : photostore::makePreview(p.second));
+
+    Transaction tx(*db_);
+    Status s = tx.begun();
+    qint64 rowId = -1;
+    if (s && mode_ == Inserting) {
         QString sql;
         if (cols.isEmpty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(writeTable_));
@@ -438,41 +489,52 @@ Status Query::post()
                       .arg(quoted(writeTable_), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
         s = db_->exec(sql, values);
-        if (s && open_ && editable_ && writeTable_ == table_) {
+        if (s)
+            rowId = sqlite3_last_insert_rowid(db_->handle());
+    } else if (s) {
+        rowId = rowIds_[pos_];
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : cols)
+                sets << c + QStringLiteral(" = ?");
+            values << rowId;
+            s = db_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?")
+                              .arg(quoted(writeTable_), sets.join(QStringLiteral(", "))),
+                          values);
+        }
+    }
+    for (int i = 0; s && i < photos.size(); ++i)
+        s = photostore::writePhoto(*db_, writeTable_, rowId, photos[i].first, photos[i].second, &previews[i]);
+    if (s)
+        s = tx.commit();
+    if (!s)
+        return s;
+
+    auto cell = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QByteArray ? (v.toByteArray().isEmpty() ? QVariant() : lazy(v.toByteArray().size()))
+                                                   : v;
+    };
+    if (mode_ == Inserting) {
+        if (open_ && editable_ && writeTable_ == table_) {
             // The new row joins the open result as its last row, as a
             // cursor-based recordset would show it.
             QVariantList row(columns_.size());
             for (const auto& a : assigned_)
                 if (index_.contains(a.first))
-                    row[index_[a.first]] = a.second.typeId() == QMetaType::QByteArray
-                                               ? lazy(a.second.toByteArray().size()) : a.second;
+                    row[index_[a.first]] = cell(a.second);
             rows_ << row;
-            rowIds_ << sqlite3_last_insert_rowid(db_->handle());
+            rowIds_ << rowId;
             dropHeldBlobs();
             pos_ = rowCount() - 1;
         }
     } else {
-        if (!cols.isEmpty()) {
-            QStringList sets;
-            for (const QString& c : cols)
-                sets << c + QStringLiteral(" = ?");
-            values << rowIds_[pos_];
-            s = db_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?")
-                              .arg(quoted(writeTable_), sets.join(QStringLiteral(", "))),
-                          values);
-            if (s) {
-                for (const auto& a : assigned_)
-                    if (index_.contains(a.first))
-                        rows_[pos_][index_[a.first]] = a.second.typeId() == QMetaType::QByteArray
-                                                           ? lazy(a.second.toByteArray().size()) : a.second;
-                dropHeldBlobs();
-            }
-        }
+        for (const auto& a : assigned_)
+            if (index_.contains(a.first))
+                rows_[pos_][index_[a.first]] = cell(a.second);
+        dropHeldBlobs();
     }
-    if (s) {
-        mode_ = Browse;
-        assigned_.clear();
-    }
+    mode_ = Browse;
+    assigned_.clear();
     return s;
 }
 

@@ -79,6 +79,14 @@ public:
     QString text(const QString& column) const;
     bool isNull(const QString& column) const;
     QByteArray blob(const QString& column) const;
+    // The preview of a photo column of the current row (a picture a few
+    // hundred pixels wide, see photostore.h); null when there is no photo,
+    // empty when the photo cannot be decoded. A result that is not of one of
+    // our tables gives the whole photo.
+    QByteArray preview(const QString& column) const;
+    // The table of an editable result and the current row's id (-1: none).
+    const QString& table() const { return table_; }
+    qint64 rowId() const;
     QVariant value(const QString& column) const;
     // Blob values the query holds in memory (those of the current row that
     // have been read).
@@ -111,6 +119,8 @@ private:
     void setPos(int pos);
     // The blob of a cell held as a marker, read for the current row.
     QVariant loadBlob(int column) const;
+    // The column is a photo of an editable result of one of our tables.
+    bool isStoredPhoto(int column) const;
     void dropHeldBlobs() const;
 
     Database* db_ = nullptr;

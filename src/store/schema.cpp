@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "photostore.h"
 #include "query.h"
 
 #include <QSet>
@@ -193,6 +194,8 @@ Status createTables(Database& db)
     for (const Table& t : tables())
         if (Status s = createTable(db, t, t.name); !s)
             return s;
+    if (Status s = photostore::createTables(db); !s)
+        return s;
     return createIndexes(db);
 }
 

@@ -31,10 +31,13 @@ store::Status addSnapshot(store::Database& db, const QString& stamp, const QStri
         return s;
     if (stored.toLongLong() > 0)
         return {};
-    if (store::Status s = db.exec(
-            QStringLiteral("INSERT INTO datatimeimage (\"编号\", \"内容\", \"类型\") VALUES (?, ?, ?)"),
-            {stamp, jpeg.isEmpty() ? QVariant() : QVariant(jpeg), kind});
-        !s)
+    store::Query row(&db);
+    row.append(QStringLiteral("datatimeimage"));
+    row.setText(QStringLiteral("编号"), stamp);
+    row.setText(QStringLiteral("类型"), kind);
+    if (!jpeg.isEmpty())
+        row.setBlob(QStringLiteral("内容"), jpeg);
+    if (store::Status s = row.post(); !s)
         return s;
     if (store::Status s = tx.commit(); !s)
         return s;
@@ -188,7 +191,9 @@ store::Status ArchiveCursor::picture(QByteArray* jpeg) const
     if (!open_ || stamp_.isEmpty())
         return {};
     store::Query q(db_);
-    q.setSql(QStringLiteral("SELECT \"内容\" FROM datatimeimage WHERE \"编号\" = ? AND \"类型\" = ?"), {stamp_, kind_});
+    q.setSelect(store::Select{QStringLiteral("datatimeimage"), {QStringLiteral("内容")}}
+                    .eq(QStringLiteral("编号"), stamp_)
+                    .eq(QStringLiteral("类型"), kind_));
     if (store::Status s = q.open(); !s)
         return s;
     if (!q.eof() && !q.isNull(QStringLiteral("内容")))

@@ -148,7 +148,7 @@ void TestRegistration::saveNewVehicle()
 
     // Photos: the imported one byte for byte, the untouched ones as placeholders.
     store::Query q(&f->window->database());
-    q.setSql("SELECT 车辆照片, 车辆照片3, 车主照片 FROM cheliangxinxi");
+    q.setSelect(store::Select{"cheliangxinxi", {"车辆照片", "车辆照片3", "车主照片"}});
     QVERIFY(q.open());
     photos::Placeholders ph(f->install.dataPath());
     QCOMPARE(q.blob("车辆照片3"), car);
@@ -595,7 +595,7 @@ void TestRegistration::undecodableStoredPhotoIsKept()
     save(); // "还使用以前登记的" is answered OK
     QCOMPARE(value("SELECT 状态 FROM cheliangxinxi"), QStringLiteral("WAITTING"));
     store::Query q(&db);
-    q.setSql("SELECT 车辆照片2 FROM cheliangxinxi");
+    q.setSelect(store::Select{"cheliangxinxi", {"车辆照片2"}});
     QVERIFY(q.open());
     QCOMPARE(q.blob("车辆照片2"), stored);
 }

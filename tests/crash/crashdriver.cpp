@@ -23,6 +23,7 @@
 #include "photoslot.h"
 #include "ownerterms.h"
 
+#include <QHash>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -356,15 +357,28 @@ void run(const QString& root, const QString& command, int n)
             fail(s.error());
         auto must = [](const store::Status& s) { if (!s) fail(s.error()); };
         must(db.exec("ATTACH DATABASE ':memory:' AS keep KEY ''"));
-        for (const QString& t : kResetTables)
-            must(db.exec(QStringLiteral("CREATE TABLE keep.%1 AS SELECT * FROM main.%1").arg(t)));
+        // Rows keep their row ids, so the photos kept beside them fit again.
+        const QStringList kept = kResetTables + QStringList{"zhaopian", "yulan"};
+        QHash<QString, QString> columns;
+        for (const QString& t : kept) {
+            store::Query info(&db);
+            info.setSql(QStringLiteral("PRAGMA main.table_info(%1)").arg(t));
+            must(info.open());
+            QStringList names;
+            for (info.first(); !info.eof(); info.next())
+                names << '"' + info.text("name") + '"';
+            columns.insert(t, names.join(", "));
+            must(db.exec(QStringLiteral("CREATE TABLE keep.%1 AS SELECT rowid AS keep_rowid, %2 FROM main.%1")
+                             .arg(t, columns[t])));
+        }
         say("started");
         for (int i = 0; i < n; ++i) {
             must(resettool::runReset(db, QList<bool>(resettool::groups().size(), true)));
             store::Transaction tx(db);
             must(tx.begun());
-            for (const QString& t : kResetTables)
-                must(db.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM keep.%1").arg(t)));
+            for (const QString& t : kept)
+                must(db.exec(QStringLiteral("INSERT OR REPLACE INTO main.%1 (rowid, %2) SELECT keep_rowid, %2 FROM keep.%1")
+                                 .arg(t, columns[t])));
             must(tx.commit());
             say(QStringLiteral("done %1").arg(i));
         }
@@ -477,7 +491,15 @@ int check(const QString& root, const QString& command)
            "SELECT COUNT(*) FROM cunquchejilu k JOIN cheliangxinxi v ON v.车牌号码 = k.车牌号码 "
            "WHERE IFNULL(k.取走时间, '') != '' AND v.状态 != 'STOPPING'");
     c.none("vehicle saved without its photo",
-           "SELECT COUNT(*) FROM cheliangxinxi WHERE 车牌号码 LIKE '苏CA1%' AND 车辆照片 IS NULL");
+           "SELECT COUNT(*) FROM cheliangxinxi v WHERE 车牌号码 LIKE '苏CA1%' AND 车辆照片 IS NULL AND NOT EXISTS "
+           "(SELECT 1 FROM zhaopian z WHERE z.biao = 'cheliangxinxi' AND z.hang = v.rowid AND z.lie = '车辆照片')");
+    c.none("photo without its preview",
+           "SELECT COUNT(*) FROM zhaopian z WHERE NOT EXISTS (SELECT 1 FROM yulan y WHERE y.biao = z.biao "
+           "AND y.hang = z.hang AND y.lie = z.lie)");
+    c.none("photo or preview of a row that is gone",
+           "SELECT (SELECT COUNT(*) FROM zhaopian z WHERE z.biao = 'cheliangxinxi' AND NOT EXISTS "
+           "(SELECT 1 FROM cheliangxinxi v WHERE v.rowid = z.hang)) + (SELECT COUNT(*) FROM yulan y WHERE "
+           "y.biao = 'cheliangxinxi' AND NOT EXISTS (SELECT 1 FROM cheliangxinxi v WHERE v.rowid = y.hang))");
     c.none("brand whose type is gone",
            "SELECT COUNT(*) FROM qc_pp b WHERE NOT EXISTS (SELECT 1 FROM qc_lx t WHERE t.类型 = b.所属类型)");
     c.none("model of a test brand that is gone",

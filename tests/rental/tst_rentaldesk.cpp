@@ -859,7 +859,8 @@ void TestRentalDesk::fullConfirmation()
         value("SELECT "
               "租车人编号||'|'||姓名||'|'||性别||'|'||身份证号||'|'||驾驶证号||'|'||现居地点||'|'||联系电话_区号||'|'||"
               "联系电话_电话||'|'||联系电话||'|'||本人手机||'|'||初次登记日期||'|'||最后登记日期||'|'||(length("
-              "租车人照片)>0) FROM zucherenxinxi"),
+              "(SELECT tu FROM zhaopian WHERE biao='zucherenxinxi' AND hang=zucherenxinxi.rowid AND lie='租车人照片'))>0) "
+              "FROM zucherenxinxi"),
         QStringLiteral("202403050001|李四|男|%1|%1|淮安市人民路8号|0517|83661111|0517-83661111|13912345678|"
                        "2024-03-05 09:30:00|2024-03-05 09:30:00|1")
             .arg(kId));
@@ -910,7 +911,7 @@ void TestRentalDesk::knownRenterRentsAgain()
     QVERIFY(!f->dialogs.texts().contains("你没有重新采集租车人的照片，强烈建议重新采集！    "));
     QCOMPARE(value("SELECT 租车人编号||'|'||姓名||'|'||初次登记日期||'|'||最后登记日期 FROM zucherenxinxi"),
         QStringLiteral("202401020001|李四|2024-01-02 08:00:00|2024-03-05 09:30:00"));
-    QCOMPARE(value("SELECT hex(租车人照片) FROM zucherenxinxi"),
+    QCOMPARE(value("SELECT hex(tu) FROM zhaopian WHERE biao='zucherenxinxi' AND lie='租车人照片'"),
         QString::fromLatin1(photoBytes(Qt::green).toHex().toUpper()));
     QCOMPARE(value("SELECT 租车人编号||'|'||计费单位||'|'||应回时间 FROM zuchejilu"),
         QStringLiteral("202401020001|时|2024-03-05 11:30:00"));

@@ -330,7 +330,7 @@ void TestVideo::snapshotKind()
     f->tick("Timer5");
 
     store::Query q(&f->window->database());
-    q.setSql(QStringLiteral("SELECT * FROM datatimeimage"));
+    q.setSelect(store::Select{QStringLiteral("datatimeimage"), {}});
     QVERIFY(q.open());
     QCOMPARE(q.rowCount(), 1);
     QCOMPARE(q.text(QStringLiteral("编号")), QStringLiteral("20240305093000"));

@@ -1,0 +1,366 @@
+#include "photostore.h"
+
+#include "jpeg.h"
+#include "query.h"
+#include "schema.h"
+
+#include <QImage>
+
+namespace store::photostore {
+
+namespace {
+
+// Rows (of the business's tables) or photos handled per transaction by the
+// slices: a few seconds of work, a few tens of MB of journal at most.
+constexpr int kMoveSlice = 4;
+constexpr int kPreviewSlice = 16;
+
+QString quotedName(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString literal(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+// The business's tables that have photo columns, with those columns.
+QList<QPair<QString, QStringList>> photoColumns()
+{
+    QList<QPair<QString, QStringList>> out;
+    for (const schema::Table& t : schema::tables()) {
+        QStringList cols;
+        for (const QString& c : t.columns)
+            if (schema::isPhotoColumn(t.name, c))
+                cols << c;
+        if (!cols.isEmpty())
+            out.append({t.name, cols});
+    }
+    return out;
+}
+
+bool isPhotoOf(const QString& table, const QString& column)
+{
+    for (const auto& t : photoColumns())
+        if (t.first == table)
+            return t.second.contains(column);
+    return false;
+}
+
+// The row's own copy (written by an earlier version, or by a statement that
+// sets the column directly); null when the row holds none.
+Status inRowPhoto(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* bytes)
+{
+    *bytes = QByteArray();
+    if (!isPhotoOf(table, column))
+        return {};
+    Query q(&db);
+    q.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ? AND %1 IS NOT NULL").arg(quotedName(column), quotedName(table)),
+             {rowId});
+    if (Status s = q.open(); !s)
+        return s;
+    if (!q.eof()) {
+        *bytes = q.blob(column);
+        if (bytes->isNull())
+            *bytes = QByteArray("");
+    }
+    return {};
+}
+
+// The photo and its number in the photo table (0: the row's own copy, or
+// none). A copy in the row is the newer one: only a write that bypasses
+// the store puts one there.
+Status findPhoto(Database& db, const QString& table, qint64 rowId, const QString& column, qint64* number,
+                 QByteArray* bytes)
+{
+    *number = 0;
+    if (Status s = inRowPhoto(db, table, rowId, column, bytes); !s || !bytes->isNull())
+        return s;
+    Query q(&db);
+    q.setSql(QStringLiteral("SELECT hao, tu FROM zhaopian WHERE biao = ? AND hang = ? AND lie = ?"),
+             {table, rowId, column});
+    if (Status s = q.open(); !s)
+        return s;
+    if (!q.eof()) {
+        *number = q.text(QStringLiteral("hao")).toLongLong();
+        *bytes = q.blob(QStringLiteral("tu"));
+        if (bytes->isNull())
+            *bytes = QByteArray("");
+    }
+    return {};
+}
+
+// Stores a preview made outside a transaction, only if the photo it was
+// made from is still the one stored (another write may have replaced it).
+Status keepPreview(Database& db, const QString& table, qint64 rowId, const QString& column, qint64 number,
+                   const QByteArray& preview)
+{
+    const QString still = number > 0
+        ? QStringLiteral("EXISTS (SELECT 1 FROM zhaopian WHERE hao = %1)").arg(number)
+        : QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE _rowid_ = %2 AND %3 IS NOT NULL) "
+                         "AND NOT EXISTS (SELECT 1 FROM zhaopian WHERE biao = %4 AND hang = %2 AND lie = %5)")
+              .arg(quotedName(table)).arg(rowId).arg(quotedName(column), literal(table), literal(column));
+    return db.exec(QStringLiteral("INSERT OR IGNORE INTO yulan (biao, hang, lie, tu) SELECT ?, ?, ?, ? WHERE %1").arg(still),
+                   {table, rowId, column, preview.isNull() ? QByteArray("") : preview});
+}
+
+} // namespace
+
+const QString& photoTable()
+{
+    static const QString name = QStringLiteral("zhaopian");
+    return name;
+}
+
+const QString& previewTable()
+{
+    static const QString name = QStringLiteral("yulan");
+    return name;
+}
+
+Status createTables(Database& db)
+{
+    QStringList sql = {
+        // AUTOINCREMENT: a replaced photo never gets the number of the one it
+        // replaced, so a preview made meanwhile can tell it is stale.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS zhaopian (hao INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "biao TEXT NOT NULL, hang INTEGER NOT NULL, lie TEXT NOT NULL, tu BLOB NOT NULL)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_zhaopian ON zhaopian(biao, hang, lie)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS yulan (biao TEXT NOT NULL, hang INTEGER NOT NULL, lie TEXT NOT NULL, "
+                       "tu BLOB NOT NULL, PRIMARY KEY (biao, hang, lie))"),
+    };
+    for (const auto& t : photoColumns())
+        sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS zhaopian_%1 AFTER DELETE ON %2 BEGIN "
+                              "DELETE FROM zhaopian WHERE biao = %3 AND hang = OLD.rowid; "
+                              "DELETE FROM yulan WHERE biao = %3 AND hang = OLD.rowid; END")
+                   .arg(t.first, quotedName(t.first), literal(t.first));
+    Transaction tx(db);
+    if (Status s = tx.begun(); !s)
+        return s;
+    for (const QString& s : sql)
+        if (Status st = db.exec(s); !st)
+            return st;
+    return tx.commit();
+}
+
+bool hasTables(Database& db)
+{
+    QVariant n;
+    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('zhaopian', 'yulan')"),
+                     {}, &n)
+           && n.toInt() == 2;
+}
+
+QString lengthSql(const QString& table, const QString& rowIdExpr, const QString& column, const QString& inRow)
+{
+    return QStringLiteral("coalesce(length(%4), (SELECT length(tu) FROM zhaopian WHERE biao = %1 AND hang = %2 AND lie = %3))")
+        .arg(literal(table), rowIdExpr, literal(column), inRow);
+}
+
+Status readPhoto(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out)
+{
+    qint64 number = 0;
+    return findPhoto(db, table, rowId, column, &number, out);
+}
+
+Status readPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out)
+{
+    *out = QByteArray();
+    QByteArray inRow;
+    if (Status s = inRowPhoto(db, table, rowId, column, &inRow); !s)
+        return s;
+    if (inRow.isNull()) {
+        Query q(&db);
+        q.setSql(QStringLiteral("SELECT tu FROM yulan WHERE biao = ? AND hang = ? AND lie = ?"), {table, rowId, column});
+        if (Status s = q.open(); !s)
+            return s;
+        if (!q.eof()) {
+            *out = q.blob(QStringLiteral("tu"));
+            if (out->isNull())
+                *out = QByteArray("");
+            return {};
+        }
+    }
+    qint64 number = 0;
+    QByteArray photo = inRow;
+    if (photo.isNull()) {
+        if (Status s = findPhoto(db, table, rowId, column, &number, &photo); !s)
+            return s;
+    }
+    if (photo.isNull())
+        return {};
+    *out = makePreview(photo);
+    if (out->isNull())
+        *out = QByteArray("");
+    // Kept for the next view; a database that refuses the write still shows.
+    keepPreview(db, table, rowId, column, number, *out);
+    return {};
+}
+
+Status writePhoto(Database& db, const QString& table, qint64 rowId, const QString& column, const QByteArray& bytes,
+                  const QByteArray* preview)
+{
+    const QVariantList key = {table, rowId, column};
+    if (Status s = db.exec(QStringLiteral("DELETE FROM zhaopian WHERE biao = ? AND hang = ? AND lie = ?"), key); !s)
+        return s;
+    if (Status s = db.exec(QStringLiteral("DELETE FROM yulan WHERE biao = ? AND hang = ? AND lie = ?"), key); !s)
+        return s;
+    if (isPhotoOf(table, column)) {
+        // The row's own copy of an earlier version goes; a row of today's
+        // layout holds none and is not rewritten.
+        if (Status s = db.exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE _rowid_ = ? AND %2 IS NOT NULL")
+                                   .arg(quotedName(table), quotedName(column)),
+                               {rowId});
+            !s)
+            return s;
+    }
+    if (bytes.isEmpty())
+        return {};
+    const QByteArray made = preview ? *preview : makePreview(bytes);
+    if (Status s = db.exec(QStringLiteral("INSERT INTO zhaopian (biao, hang, lie, tu) VALUES (?, ?, ?, ?)"),
+                           key + QVariantList{bytes});
+        !s)
+        return s;
+    return db.exec(QStringLiteral("INSERT INTO yulan (biao, hang, lie, tu) VALUES (?, ?, ?, ?)"),
+                   key + QVariantList{made.isNull() ? QByteArray("") : made});
+}
+
+QByteArray makePreview(const QByteArray& jpeg)
+{
+    const QSize box(kPreviewSide, kPreviewSide);
+    QImage image = photos::decodeJpeg(jpeg, box);
+    if (image.isNull())
+        return QByteArray("");
+    if (image.width() > kPreviewSide || image.height() > kPreviewSide)
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QByteArray out = photos::encodeJpeg(image, 85);
+    return out.isNull() ? QByteArray("") : out;
+}
+
+Status movePhotosOutOfRows(Database& db, const Progress& progress, qint64* moved)
+{
+    if (moved)
+        *moved = 0;
+    for (const auto& t : photoColumns()) {
+        const QString table = quotedName(t.first);
+        QStringList any, clear;
+        for (const QString& c : t.second) {
+            any << quotedName(c) + QStringLiteral(" IS NOT NULL");
+            clear << quotedName(c) + QStringLiteral(" = NULL");
+        }
+        QVariant top;
+        if (Status s = db.scalar(QStringLiteral("SELECT max(_rowid_) FROM %1").arg(table), {}, &top); !s)
+            return s;
+        const qint64 total = top.toLongLong();
+        qint64 after = 0;
+        for (;;) {
+            Query q(&db);
+            q.setSql(QStringLiteral("SELECT _rowid_ AS id FROM %1 WHERE _rowid_ > ? AND (%2) ORDER BY _rowid_ LIMIT %3")
+                         .arg(table, any.join(QStringLiteral(" OR ")))
+                         .arg(kMoveSlice),
+                     {after});
+            if (Status s = q.open(); !s)
+                return s;
+            if (q.rowCount() == 0)
+                break;
+            Transaction tx(db);
+            if (Status s = tx.begun(); !s)
+                return s;
+            for (q.first(); !q.eof(); q.next()) {
+                const qint64 id = q.text(QStringLiteral("id")).toLongLong();
+                for (const QString& c : t.second) {
+                    // The row's copy is the newer one: it replaces what the
+                    // photo table holds, and the preview made of that goes.
+                    const QString copy = QStringLiteral(
+                        "INSERT OR REPLACE INTO zhaopian (biao, hang, lie, tu) SELECT ?, _rowid_, ?, %1 FROM %2 "
+                        "WHERE _rowid_ = ? AND %1 IS NOT NULL")
+                                             .arg(quotedName(c), table);
+                    if (Status s = db.exec(copy, {t.first, c, id}); !s)
+                        return s;
+                    QVariant changed;
+                    db.scalar(QStringLiteral("SELECT changes()"), {}, &changed);
+                    if (changed.toLongLong() > 0) {
+                        if (Status s = db.exec(QStringLiteral("DELETE FROM yulan WHERE biao = ? AND hang = ? AND lie = ?"),
+                                               {t.first, id, c});
+                            !s)
+                            return s;
+                        if (moved)
+                            *moved += 1;
+                    }
+                }
+                if (Status s = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?").arg(table, clear.join(QStringLiteral(", "))),
+                                       {id});
+                    !s)
+                    return s;
+                after = id;
+            }
+            if (Status s = tx.commit(); !s)
+                return s;
+            if (progress)
+                progress(after, total);
+        }
+    }
+    return {};
+}
+
+Status buildPreviews(Database& db, const Progress& progress, qint64* made)
+{
+    if (made)
+        *made = 0;
+    QVariant top;
+    if (Status s = db.scalar(QStringLiteral("SELECT max(hao) FROM zhaopian"), {}, &top); !s)
+        return s;
+    const qint64 total = top.toLongLong();
+    qint64 after = 0;
+    for (;;) {
+        struct Pending { qint64 number; QString table; qint64 row; QString column; QByteArray preview; };
+        QList<Pending> slice;
+        {
+            Query q(&db);
+            q.setSql(QStringLiteral("SELECT z.hao AS hao, z.biao AS biao, z.hang AS hang, z.lie AS lie FROM zhaopian z "
+                                    "WHERE z.hao > ? AND NOT EXISTS (SELECT 1 FROM yulan y WHERE y.biao = z.biao "
+                                    "AND y.hang = z.hang AND y.lie = z.lie) ORDER BY z.hao LIMIT %1")
+                         .arg(kPreviewSlice),
+                     {after});
+            if (Status s = q.open(); !s)
+                return s;
+            for (q.first(); !q.eof(); q.next())
+                slice.append({q.text(QStringLiteral("hao")).toLongLong(), q.text(QStringLiteral("biao")),
+                              q.text(QStringLiteral("hang")).toLongLong(), q.text(QStringLiteral("lie")), {}});
+        }
+        if (slice.isEmpty())
+            break;
+        // Decoded outside the transaction: the desks are not kept waiting.
+        for (Pending& p : slice) {
+            QVariant bytes;
+            if (Status s = db.scalar(QStringLiteral("SELECT tu FROM zhaopian WHERE hao = ?"), {p.number}, &bytes); !s)
+                return s;
+            p.preview = makePreview(bytes.toByteArray());
+            after = p.number;
+        }
+        Transaction tx(db);
+        if (Status s = tx.begun(); !s)
+            return s;
+        for (const Pending& p : slice) {
+            if (Status s = keepPreview(db, p.table, p.row, p.column, p.number, p.preview); !s)
+                return s;
+            if (made) {
+                QVariant changed;
+                db.scalar(QStringLiteral("SELECT changes()"), {}, &changed);
+                *made += changed.toLongLong();
+            }
+        }
+        if (Status s = tx.commit(); !s)
+            return s;
+        if (progress)
+            progress(after, total);
+    }
+    return {};
+}
+
+} // namespace store::photostore

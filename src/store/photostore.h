@@ -1,0 +1,74 @@
+// Where photos live. The business's tables keep their photo columns, but a
+// photo's bytes are stored in a table of their own (zhaopian), keyed by the
+// table, row id and column they belong to, so that changing a row's text
+// never rewrites its photos. Beside every photo a preview is kept (yulan):
+// the picture scaled to what a desk shows, so that showing a vehicle reads
+// kilobytes instead of megabytes. Deleting a row deletes its photos and
+// previews (triggers, same transaction).
+//
+// Databases of earlier versions hold photos in the row itself; every read
+// here falls back to that copy, and writing a photo moves it out of the row.
+// movePhotosOutOfRows() and buildPreviews() finish the move once, in slices.
+#pragma once
+
+#include "database.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace store::photostore {
+
+// The photo and preview tables.
+const QString& photoTable();
+const QString& previewTable();
+
+// The longest side of a preview, in pixels: the largest box a desk shows a
+// photo in.
+constexpr int kPreviewSide = 400;
+
+// The two tables, their keys and the delete triggers of every table with
+// photo columns; kept when present (an older database gets them at open).
+Status createTables(Database& db);
+// The database has both tables.
+bool hasTables(Database& db);
+
+// An SQL expression giving the length of the photo of column in the row
+// whose row id is rowIdExpr (a qualified expression such as V._rowid_),
+// null when there is none. inRow is the row's own photo column (for rows of
+// earlier versions); it reads no photo page.
+QString lengthSql(const QString& table, const QString& rowIdExpr, const QString& column, const QString& inRow);
+
+// The whole photo; a null QByteArray when the row has none.
+Status readPhoto(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out);
+
+// The preview of a photo. A photo without a preview yet (written by an
+// earlier version) gets it now, from the whole photo, and it is stored.
+// Null when the row has no photo; empty (not null) when the photo cannot
+// be decoded, so that it is not tried again at every view.
+Status readPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out);
+
+// Stores a photo and its preview (a null or empty value removes both), and
+// clears the row's own copy of an earlier version. Run inside the caller's
+// transaction; preview, when given, is makePreview(bytes) computed before.
+Status writePhoto(Database& db, const QString& table, qint64 rowId, const QString& column, const QByteArray& bytes,
+                  const QByteArray* preview = nullptr);
+
+// The preview of JPEG bytes: scaled to kPreviewSide on the longest side
+// (never enlarged), JPEG. Empty when the bytes cannot be decoded.
+QByteArray makePreview(const QByteArray& jpeg);
+
+// Progress of the slices below: work done and work in all.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// Moves the photos that rows of earlier versions hold into the photo table,
+// a slice of rows per transaction: resumable after a kill, the file grows by
+// at most a slice. moved (optional) gets the number of photos moved.
+Status movePhotosOutOfRows(Database& db, const Progress& progress = {}, qint64* moved = nullptr);
+
+// Makes the missing previews, a slice of photos per transaction; resumable
+// and idempotent. made (optional) gets the number made.
+Status buildPreviews(Database& db, const Progress& progress = {}, qint64* made = nullptr);
+
+} // namespace store::photostore
