@@ -406,9 +406,9 @@ private:
                         // whole number of a text and 0 when there is none;
                         // the server's would fail the statement.
                         const QString x = QStringLiteral("(") + render(open + 1, as, false).trimmed() + QStringLiteral(")");
-                        out += QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL ELSE COALESCE(CAST(GREATEST(LEAST("
-                                              "CAST(substring(CAST(%1 AS text) FROM '^\\s*([-+]?[0-9]+)') AS numeric), "
-                                              "9223372036854775807), -9223372036854775808) AS bigint), 0) END)")
+                        out += QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE("
+                                              "substring(CAST(%1 AS text) FROM '^\\s*([-+]?[0-9]+)'), '0') AS numeric), "
+                                              "9223372036854775807), -9223372036854775808) AS bigint) END)")
                                    .arg(x);
                         i = close;
                         continue;

@@ -6,6 +6,8 @@
 #include "freshinstall.h"
 #include "pgconnection.h"
 #include "pgsql.h"
+#include "query.h"
+#include "schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <memory>
 
 #include <poll.h>
 
@@ -97,6 +101,8 @@ private slots:
     void translate();
 
     void schemaOnAnEmptyDatabase();
+    void sameAnswersAsTheFile_data();
+    void sameAnswersAsTheFile();
     void contentsTold_data();
     void contentsTold();
     void byteaRoundTrip();
@@ -111,6 +117,14 @@ private:
     // A new empty database on the server, and its connection string.
     QString freshDatabase();
     void requireServer();
+
+    // A file and a server database of ours holding the same rows.
+    struct Twins {
+        QTemporaryDir folder;
+        Database file;
+        Connection server;
+    };
+    std::unique_ptr<Twins> twins_;
 
     Cluster own_;
     QString server_;      // connection string of the server used
@@ -134,6 +148,7 @@ void TestPgConnection::initTestCase()
 
 void TestPgConnection::cleanupTestCase()
 {
+    twins_.reset();
     admin_.close();
     own_.stop();
 }
@@ -188,9 +203,9 @@ void TestPgConnection::translate_data()
         << "SELECT \"时_ItemIndex\" AS \"Total\", CAST(a AS VARCHAR(20)) FROM cheliangxinxi";
     QTest::newRow("the file's lenient integer cast")
         << "SELECT SUM(CAST(\"实收租金\" AS INTEGER) >> 32) FROM zuchejilu"
-        << "SELECT SUM((CASE WHEN (\"实收租金\") IS NULL THEN NULL ELSE COALESCE(CAST(GREATEST(LEAST(CAST(substring("
-           "CAST((\"实收租金\") AS text) FROM '^\\s*([-+]?[0-9]+)') AS numeric), 9223372036854775807), "
-           "-9223372036854775808) AS bigint), 0) END) >> 32) FROM zuchejilu";
+        << "SELECT SUM((CASE WHEN (\"实收租金\") IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE(substring("
+           "CAST((\"实收租金\") AS text) FROM '^\\s*([-+]?[0-9]+)'), '0') AS numeric), 9223372036854775807), "
+           "-9223372036854775808) AS bigint) END) >> 32) FROM zuchejilu";
     QTest::newRow("comments keep their question marks") << "SELECT a -- why?\nFROM t WHERE b = ?"
                                                          << "SELECT a -- why?\nFROM t WHERE b = $1";
 }
@@ -274,6 +289,124 @@ void TestPgConnection::schemaOnAnEmptyDatabase()
     QVERIFY(c.scalar(pg::translate(QStringLiteral("SELECT 所属品牌 FROM qc_xh WHERE 型号 = ?")),
                      {QStringLiteral("帕萨特")}, &brand));
     QCOMPARE(brand.toString(), QStringLiteral("大众"));
+}
+
+void TestPgConnection::sameAnswersAsTheFile_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("rows");   // the file's count, so an empty answer on both cannot pass
+    const QVariantList none;
+    QTest::newRow("rent sums with the lenient integer cast")
+        << QStringLiteral("SELECT SUM(CAST(\"实收租金\" AS INTEGER) >> 32) AS high, "
+                          "SUM(CAST(\"实收租金\" AS INTEGER) & 4294967295) AS low, "
+                          "SUM(CASE WHEN CAST(CAST(\"实收租金\" AS INTEGER) AS VARCHAR(20)) = \"实收租金\" "
+                          "THEN 0 ELSE 1 END) AS bad "
+                          "FROM zuchejilu WHERE \"车牌号码\" = ? AND \"结算时间\" > ? AND \"结算时间\" < ?")
+        << QVariantList{QStringLiteral("苏CA1"), QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("2024-12-31 23:59:59")}
+        << QStringList{QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("bad")} << 1;
+    QTest::newRow("like without ASCII case, nulls first")
+        << QStringLiteral("SELECT 合同编号 FROM zuchejilu WHERE 车牌号码 LIKE ? ORDER BY 结算时间, 合同编号")
+        << QVariantList{QStringLiteral("苏ca%")} << QStringList{QStringLiteral("合同编号")} << 7;
+    QTest::newRow("like takes a backslash as itself")
+        << QStringLiteral("SELECT 合同编号 FROM zuchejilu WHERE 车牌号码 LIKE ?") << QVariantList{QStringLiteral("A\\%")}
+        << QStringList{QStringLiteral("合同编号")} << 1;
+    QTest::newRow("times compared as text")
+        << QStringLiteral("SELECT 合同编号 FROM zuchejilu WHERE 结算时间 > ? ORDER BY 结算时间 DESC")
+        << QVariantList{QStringLiteral("2024-03-01 00:00:00")} << QStringList{QStringLiteral("合同编号")} << 3;
+    QTest::newRow("archived pages by prefix, unconfirmed last")
+        << QStringLiteral("SELECT _rowid_ AS id, 名称, 打印时间 FROM hetongcundang WHERE substr(名称, 1, ?) = ? "
+                          "ORDER BY (substr(名称, -4) = ?), 打印时间 DESC, _rowid_ DESC")
+        << QVariantList{5, QStringLiteral("HT001"), QStringLiteral("_未确认")}
+        << QStringList{QStringLiteral("id"), QStringLiteral("名称")} << 3;
+    QTest::newRow("largest row id") << QStringLiteral("SELECT IFNULL(MAX(_rowid_), 0) AS m FROM qc_lx") << none
+                                    << QStringList{QStringLiteral("m")} << 1;
+    QTest::newRow("every column of a table, row id hidden")
+        << QStringLiteral("SELECT * FROM qc_pp WHERE 品牌 = ?") << QVariantList{QStringLiteral("丰田")}
+        << QStringList{QStringLiteral("所属类型"), QStringLiteral("品牌")} << 1;
+    QTest::newRow("columns of a table") << QStringLiteral("PRAGMA table_info(qc_xh)") << none
+                                        << QStringList{QStringLiteral("cid"), QStringLiteral("name")} << 2;
+    QTest::newRow("our tables by name")
+        << QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('qc_xh', 'jishi') ORDER BY name")
+        << none << QStringList{QStringLiteral("name")} << 2;
+}
+
+void TestPgConnection::sameAnswersAsTheFile()
+{
+    requireServer();
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(QStringList, columns);
+    QFETCH(int, rows);
+    if (!twins_) {
+        auto t = std::make_unique<Twins>();
+        QVERIFY(t->folder.isValid());
+        QVERIFY(t->file.create(t->folder.filePath(QStringLiteral("twin.db")), QStringLiteral("twin-key")));
+        QVERIFY(schema::createArchiveTable(t->file));
+        QVERIFY(t->server.connect(freshDatabase()));
+        QStringList ddl;
+        QList<Statement> seeds;
+        QVERIFY(schemaStatements(&ddl) && seedStatements(&seeds));
+        for (const QString& s : ddl)
+            QVERIFY(t->server.exec(s));
+        for (const Statement& s : seeds)
+            QVERIFY(t->server.exec(s.sql, s.params));
+        const QString rental = QStringLiteral("INSERT INTO zuchejilu (合同编号, 车牌号码, 实收租金, 结算时间) VALUES (?, ?, ?, ?)");
+        const QVariant null;
+        const QList<QVariantList> rentals = {
+            {QStringLiteral("C1"), QStringLiteral("苏CA1"), QStringLiteral("100"), QStringLiteral("2024-02-01 10:00:00")},
+            {QStringLiteral("C2"), QStringLiteral("苏CA1"), QStringLiteral("9000000000"), QStringLiteral("2024-03-05 09:00:00")},
+            {QStringLiteral("C3"), QStringLiteral("苏CA1"), QStringLiteral("12abc"), QStringLiteral("2024-01-15 08:30:00")},
+            {QStringLiteral("C4"), QStringLiteral("苏CA1"), QString(""), QStringLiteral("2024-04-01 00:00:00")},
+            {QStringLiteral("C5"), QStringLiteral("苏CA1"), null, QStringLiteral("2024-05-01 00:00:00")},
+            {QStringLiteral("C6"), QStringLiteral("苏CA1"), QStringLiteral(" -5"), QStringLiteral("2023-12-31 23:00:00")},
+            {QStringLiteral("C7"), QStringLiteral("苏cA2"), QStringLiteral("7"), null},
+            {QStringLiteral("C8"), QStringLiteral("A\\B"), QStringLiteral("1"), null},
+            {QStringLiteral("C9"), QStringLiteral("AxB"), QStringLiteral("1"), null},
+        };
+        const QString page = QStringLiteral("INSERT INTO hetongcundang (名称, 打印时间, 页面) VALUES (?, ?, ?)");
+        const QList<QVariantList> pages = {
+            {QStringLiteral("HT001_未确认"), QStringLiteral("2024-01-02 10:00:00"), QByteArray("%PDF\0a", 6)},
+            {QStringLiteral("HT001"), QStringLiteral("2024-01-01 10:00:00"), QByteArray("%PDF\0b", 6)},
+            {QStringLiteral("HT001"), QStringLiteral("2024-01-03 10:00:00"), QByteArray("%PDF\0c", 6)},
+            {QStringLiteral("HT002"), QStringLiteral("2024-01-03 10:00:00"), QByteArray("%PDF\0d", 6)},
+        };
+        for (const auto& [statement, list] : {std::pair{rental, rentals}, std::pair{page, pages}})
+            for (const QVariantList& values : list) {
+                QVERIFY(t->file.exec(statement, values));
+                QVERIFY(t->server.exec(pg::translate(statement), values));
+            }
+        twins_ = std::move(t);
+    }
+
+    Query q(&twins_->file);
+    q.setSql(sql, params);
+    const Status opened = q.open();
+    QVERIFY2(opened, qPrintable(opened.error()));
+    QList<QStringList> fromFile;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList row;
+        for (const QString& c : columns)
+            row << (q.isNull(c) ? QStringLiteral("NULL") : q.text(c));
+        fromFile << row;
+    }
+    QCOMPARE(fromFile.size(), rows);
+
+    Result r;
+    const Status ran = twins_->server.exec(pg::translate(sql), params, &r);
+    QVERIFY2(ran, qPrintable(ran.error() + QLatin1Char('\n') + pg::translate(sql)));
+    QList<QStringList> fromServer;
+    for (const QVariantList& cells : r.rows) {
+        QStringList row;
+        for (const QString& c : columns) {
+            const qsizetype i = r.columns.indexOf(c);
+            QVERIFY2(i >= 0, qPrintable(c));
+            row << (cells[i].isNull() ? QStringLiteral("NULL") : cells[i].toString());
+        }
+        fromServer << row;
+    }
+    QCOMPARE(fromServer, fromFile);
 }
 
 void TestPgConnection::contentsTold_data()
