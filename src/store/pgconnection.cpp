@@ -128,19 +128,22 @@ void Connection::close()
 
 Status Connection::connect(const QString& conninfo)
 {
-    close();
     channels_.clear();
+    return open(conninfo);
+}
+
+Status Connection::open(const QString& conninfo)
+{
+    close();
     conninfo_ = conninfo;
     // A connection string libpq cannot read is refused before any attempt;
-    // its text may hold a password, so it is not repeated.
+    // libpq's complaint may quote part of it (a password, perhaps), so it
+    // is not repeated.
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
-    if (!parsed) {
-        const QString detail = parseError ? QString::fromUtf8(parseError).trimmed() : QString();
-        PQfreemem(parseError);
-        return Status::failure(QStringLiteral("数据库服务器的连接设置写得不对，请检查设置 database/server。")
-                               + (detail.isEmpty() ? QString() : QStringLiteral("\n详细信息：") + detail));
-    }
+    PQfreemem(parseError);
+    if (!parsed)
+        return Status::failure(QStringLiteral("数据库服务器的连接设置写得不对，请检查设置 database/server。"));
     PQconninfoFree(parsed);
 
     PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
@@ -157,6 +160,9 @@ Status Connection::connect(const QString& conninfo)
         return Status::failure(problem);
     }
     PQsetClientEncoding(c, "UTF8");
+    // The server's notices (and the farewell of a server shutting down)
+    // are no business of the operator's; failures come back as statuses.
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     // Our text is UTF-8, bytea comes back as hex, and backslashes in
     // literals are plain characters as in the file's statements.
     ResultPtr set(PQexec(c, "SET bytea_output = 'hex'; SET standard_conforming_strings = on"));
@@ -166,6 +172,11 @@ Status Connection::connect(const QString& conninfo)
         return Status::failure(connectionFailure(serverName_, text));
     }
     conn_ = c;
+    // Channels listened to before the connection broke are listened to
+    // again.
+    for (const QString& ch : channels_)
+        if (Status s = run(QStringLiteral("LISTEN ") + quotedIdentifier(ch), {}, nullptr); !s)
+            return s;
     return {};
 }
 
@@ -184,14 +195,7 @@ Status Connection::reconnectIfLost()
         return lostSentence();
     if (conninfo_.isEmpty())
         return Status::failure(QStringLiteral("数据库未打开"));
-    const QStringList channels = channels_;
-    const QString conninfo = conninfo_;
-    if (Status s = connect(conninfo); !s)
-        return s;
-    for (const QString& ch : channels)
-        if (Status s = listen(ch); !s)
-            return s;
-    return {};
+    return open(conninfo_);
 }
 
 Status Connection::run(const QString& sql, const QVariantList& params, Result* out)
@@ -335,7 +339,7 @@ QList<QPair<QString, QString>> Connection::consumeNotifications()
     QList<QPair<QString, QString>> got;
     if (!conn_ || lost_)
         return got;
-    if (!PQconsumeInput(conn_)) {
+    if (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD) {
         if (PQstatus(conn_) == CONNECTION_BAD) {
             lost_ = true;
             lostInTx_ = depth_ > 0;

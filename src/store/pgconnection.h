@@ -68,8 +68,12 @@ public:
     // Reads what has arrived without waiting: (channel, payload) pairs.
     QList<QPair<QString, QString>> consumeNotifications();
 
-private:
+    // Connects again when the connection broke (outside a transaction);
+    // a listener with nothing else to do calls it when its socket closes.
     Status reconnectIfLost();
+
+private:
+    Status open(const QString& conninfo);
     Status lostSentence() const;
     Status run(const QString& sql, const QVariantList& params, Result* out);
 

@@ -601,9 +601,11 @@ void TestPgConnection::restartMidSession()
     Cluster cluster;
     if (const QString why = cluster.start(); !why.isEmpty())
         QSKIP(qPrintable(QStringLiteral("no PostgreSQL server could be started: ") + why));
-    Connection c;
+    Connection c, listener;
     QVERIFY(c.connect(cluster.conninfo()));
     QVERIFY(c.exec(QStringLiteral("CREATE TABLE r (a text)")));
+    QVERIFY(listener.connect(cluster.conninfo()));
+    QVERIFY(listener.listen(QStringLiteral("desk")));
 
     // Idle when the server restarts: the next command fails whole, the
     // one after connects again.
@@ -626,6 +628,24 @@ void TestPgConnection::restartMidSession()
     Result r;
     QVERIFY(c.exec(QStringLiteral("SELECT a FROM r ORDER BY a"), {}, &r));
     QCOMPARE(r.rows, (QList<QVariantList>{{QStringLiteral("after")}}));
+
+    // A listener made again listens to its channels again.
+    // Its socket reports the end of the connection.
+    for (int i = 0; i < 100 && listener.socket() != -1; ++i) {
+        pollfd fd{listener.socket(), POLLIN, 0};
+        ::poll(&fd, 1, 100);
+        QVERIFY(listener.consumeNotifications().isEmpty());
+    }
+    QCOMPARE(listener.socket(), -1);
+    QVERIFY(listener.reconnectIfLost());
+    QVERIFY(c.notify(QStringLiteral("desk"), QStringLiteral("again")));
+    QList<QPair<QString, QString>> got;
+    for (int i = 0; i < 100 && got.isEmpty(); ++i) {
+        pollfd fd{listener.socket(), POLLIN, 0};
+        ::poll(&fd, 1, 100);
+        got += listener.consumeNotifications();
+    }
+    QCOMPARE(got, (QList<QPair<QString, QString>>{{QStringLiteral("desk"), QStringLiteral("again")}}));
 }
 
 void TestPgConnection::notificationReachesAListener()
