@@ -615,6 +615,17 @@ Status schemaStatements(QStringList* out)
     return {};
 }
 
+QStringList rowIdCounterResets()
+{
+    QStringList out;
+    for (const QString& t : serverTables())
+        if (!photoTables.contains(t))
+            out << QStringLiteral("SELECT setval(pg_get_serial_sequence(%1, %2), COALESCE(MAX(%3), 0) + 1, false) FROM %4")
+                       .arg(literal(quoted(t)), literal(QString::fromLatin1(rowIdColumn)),
+                            quoted(QString::fromLatin1(rowIdColumn)), quoted(t));
+    return out;
+}
+
 Status seedStatements(QList<Statement>* out)
 {
     out->clear();

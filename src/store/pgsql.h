@@ -45,6 +45,10 @@ Status schemaStatements(QStringList* out);
 // taken from the file's own seeding, so both start alike.
 Status seedStatements(QList<Statement>* out);
 
+// After rows were copied with their row ids, moves each table's row id
+// counter past the largest one, so new rows do not collide.
+QStringList rowIdCounterResets();
+
 // The tables a server database of ours holds, and the columns of each (row
 // id not included), in the order the server keeps them.
 QStringList serverTables();

@@ -285,6 +285,15 @@ void TestPgConnection::schemaOnAnEmptyDatabase()
         QVERIFY(c.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(it.key()), {}, &n));
         QCOMPARE(n.toInt(), it.value());
     }
+    // Rows copied with their row ids: the counter moves past them.
+    QVERIFY(c.exec(pg::translate(QStringLiteral("INSERT INTO qc_lx (_rowid_, 类型) VALUES (?, ?)")),
+                   {100, QStringLiteral("卡车")}));
+    for (const QString& sql : rowIdCounterResets())
+        QVERIFY2(c.exec(sql), qPrintable(sql));
+    QVariant id;
+    QVERIFY(c.scalar(QStringLiteral("INSERT INTO qc_lx (\"类型\") VALUES ('客车') RETURNING \"__rowid\""), {}, &id));
+    QCOMPARE(id.toInt(), 101);
+
     QVariant brand;
     QVERIFY(c.scalar(pg::translate(QStringLiteral("SELECT 所属品牌 FROM qc_xh WHERE 型号 = ?")),
                      {QStringLiteral("帕萨特")}, &brand));
