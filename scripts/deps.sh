@@ -9,6 +9,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n
   poppler-utils python3-openpyxl sqlcipher xdg-utils
+  # The server backend: its client library and a throwaway local server for the tests.
+  libpq-dev postgresql postgresql-client
   # The real-printing test's own print server and its PDF queue.
   cups cups-client cups-bsd printer-driver-cups-pdf
 )
