@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace store {
 
@@ -363,9 +364,16 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
 
     // The live file's bytes as they are: the copy opens with the same key.
     Status status = copyLive(db, key, staged, stop);
+    // The copy goes to disk while its check reads it from memory.
+    bool flushed = false;
+    std::thread flusher;
+    if (status)
+        flusher = std::thread([&flushed, staged] { flushed = flushFile(staged); });
     if (status)
         status = verifyDatabase(staged, key);
-    if (status && !flushFile(staged))
+    if (flusher.joinable())
+        flusher.join();
+    if (status && !(flushed && flushFile(staged)))
         status = Status::failure(QStringLiteral("无法写入 %1").arg(staged));
     if (status) {
         QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
