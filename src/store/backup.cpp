@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 namespace store {
 
@@ -87,6 +90,242 @@ Status copyFile(const QString& from, const QString& to)
     return {};
 }
 
+// The live file read as it lies on disk, through a connection of its own:
+// each read happens under a read transaction of that connection, which
+// keeps every writer (the desk's connection, another program) from changing
+// the file meanwhile. The bytes are read through the connection's own file
+// handle: closing a second descriptor of the file would drop the locks the
+// desk's connection holds on it.
+class LiveFile {
+public:
+    ~LiveFile()
+    {
+        sqlite3_finalize(touch_);
+        sqlite3_finalize(version_);
+        sqlite3_close_v2(c_);
+    }
+
+    int open(const QString& path, const QString& key, int pageSize, const std::atomic<bool>* stop)
+    {
+        int rc = sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &c_,
+                                 SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray k = key.toUtf8();
+            rc = sqlite3_key(c_, k.constData(), int(k.size()));
+        }
+        if (rc == SQLITE_OK && pageSize > 0)
+            rc = sqlite3_exec(c_, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(pageSize)).constData(),
+                              nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_busy_handler(c_, waitForWriter, const_cast<std::atomic<bool>*>(stop));
+        // The first read of the schema takes the lock (and fails on a key
+        // that does not open the file); data_version tells whether another
+        // connection has committed since the last read transaction.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(c_, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &touch_, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(c_, "PRAGMA data_version", -1, &version_, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_file_control(c_, "main", SQLITE_FCNTL_FILE_POINTER, &file_);
+        if (rc == SQLITE_OK && !(file_ && file_->pMethods))
+            rc = SQLITE_CANTOPEN;
+        return rc;
+    }
+
+    // Begins a read transaction: the file holds one committed state until
+    // unlock(); version and size are those of that state.
+    int lock()
+    {
+        int rc = sqlite3_exec(c_, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        rc = sqlite3_step(touch_);
+        sqlite3_reset(touch_);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            rc = sqlite3_step(version_);
+            if (rc == SQLITE_ROW) {
+                version = sqlite3_column_int64(version_, 0);
+                rc = SQLITE_OK;
+            }
+            sqlite3_reset(version_);
+        }
+        if (rc == SQLITE_OK)
+            rc = file_->pMethods->xFileSize(file_, &size);
+        if (rc != SQLITE_OK)
+            sqlite3_exec(c_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+    void unlock() { sqlite3_exec(c_, "COMMIT", nullptr, nullptr, nullptr); }
+
+    int read(char* into, qint64 bytes, qint64 offset) { return file_->pMethods->xRead(file_, into, int(bytes), offset); }
+
+    QString error(int rc) const { return sqliteText(c_, rc); }
+
+    sqlite3_int64 version = 0;
+    sqlite3_int64 size = 0;
+
+private:
+    // A commit of a writer is waited for (up to half a minute) unless the
+    // copy is stopped.
+    static int waitForWriter(void* stop, int count)
+    {
+        if ((stop && static_cast<std::atomic<bool>*>(stop)->load()) || count >= 3000)
+            return 0;
+        sqlite3_sleep(10);
+        return 1;
+    }
+
+    sqlite3* c_ = nullptr;
+    sqlite3_stmt* touch_ = nullptr;
+    sqlite3_stmt* version_ = nullptr;
+    sqlite3_file* file_ = nullptr;
+};
+
+// Bytes read under one read transaction: a few milliseconds of the lock
+// from the page cache, a few tens from a disk.
+constexpr qint64 kChunk = 4 << 20;
+// Passes that compare chunk by chunk before one pass holds its read
+// transaction throughout.
+constexpr int kComparePasses = 3;
+// How long the pass that holds its read transaction throughout may keep a
+// save of the desk waiting (the desk waits up to 3 s for a lock before it
+// gives up); a longer pass is abandoned and tried again after a pause.
+constexpr qint64 kHoldMs = 1000;
+constexpr int kPauseMs = 30000;
+constexpr int kRounds = 10;
+
+enum class Pass { Consistent, Changed, TooLong, Stopped, Failed };
+
+// One pass over the live file into the copy open at out. Every chunk is read
+// under a read transaction of its own (whole: one transaction for the pass,
+// abandoned after holdMs when holdMs > 0); with compare, a chunk is written
+// only where the copy differs. Consistent when no commit came between the
+// first chunk and the last: the copy is then that committed state.
+Pass copyPass(LiveFile& live, int out, bool compare, bool whole, qint64 holdMs, const std::atomic<bool>* stop,
+              const QString& staged, Status* error)
+{
+    auto stopped = [stop] { return stop && stop->load(); };
+    QByteArray from(kChunk, Qt::Uninitialized), there(compare ? kChunk : 0, Qt::Uninitialized);
+    QElapsedTimer held;
+    bool locked = false;
+    bool changed = false;
+    bool first = true;
+    sqlite3_int64 version = 0;
+    qint64 offset = 0;
+    auto release = [&] {
+        if (locked)
+            live.unlock();
+        locked = false;
+    };
+    for (;;) {
+        if (stopped()) {
+            release();
+            return Pass::Stopped;
+        }
+        if (!locked) {
+            if (const int rc = live.lock(); rc != SQLITE_OK) {
+                if (stopped())
+                    return Pass::Stopped;
+                *error = Status::failure(QStringLiteral("备份失败：%1").arg(live.error(rc)));
+                return Pass::Failed;
+            }
+            locked = true;
+            held.start();
+            if (first)
+                version = live.version;
+            changed = changed || live.version != version;
+            first = false;
+        }
+        if (offset >= live.size)
+            break;
+        const qint64 bytes = qMin(kChunk, live.size - offset);
+        const int rc = live.read(from.data(), bytes, offset);
+        if (!whole)
+            release();
+        if (rc != SQLITE_OK) {
+            release();
+            *error = Status::failure(QStringLiteral("备份失败：%1").arg(live.error(rc)));
+            return Pass::Failed;
+        }
+        const bool same = compare && ::pread(out, there.data(), size_t(bytes), offset) == bytes
+                          && std::memcmp(from.constData(), there.constData(), size_t(bytes)) == 0;
+        if (!same && ::pwrite(out, from.constData(), size_t(bytes), offset) != bytes) {
+            release();
+            *error = Status::failure(QStringLiteral("无法写入 %1").arg(staged));
+            return Pass::Failed;
+        }
+        offset += bytes;
+        if (whole && holdMs > 0 && held.elapsed() > holdMs) {
+            release();
+            return Pass::TooLong;
+        }
+    }
+    const qint64 size = live.size;
+    release();
+    struct stat st {};
+    if (::fstat(out, &st) != 0 || (st.st_size != size && ::ftruncate(out, size) != 0)) {
+        *error = Status::failure(QStringLiteral("无法写入 %1").arg(staged));
+        return Pass::Failed;
+    }
+    return changed ? Pass::Changed : Pass::Consistent;
+}
+
+// Copies the bytes of the live file into staged, the same key and page
+// size as they are, until a pass over the file sees no commit of a writer.
+// The first pass copies; the next ones rewrite only the chunks that differ.
+// When writes keep coming, one pass holds its read transaction throughout:
+// in the background only as long as a save of the desk can wait for it,
+// else the copy pauses and tries again, and after kRounds gives up.
+Status copyLive(Database& db, const QString& key, const QString& staged, const std::atomic<bool>* stop)
+{
+    auto stopped = [stop] { return stop && stop->load(); };
+    // The live file's cipher page size (read straight from the connection:
+    // a background copy runs on a thread of its own and leaves the desk's
+    // statement log alone).
+    int pageSize = 0;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), "PRAGMA cipher_page_size", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            pageSize = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    LiveFile live;
+    if (const int rc = live.open(db.path(), key, pageSize, stop); rc != SQLITE_OK)
+        return Status::failure(QStringLiteral("备份失败：%1").arg(live.error(rc)));
+    const int out = ::open(QFile::encodeName(staged).constData(), O_RDWR | O_CLOEXEC);
+    if (out < 0)
+        return Status::failure(QStringLiteral("无法写入 %1").arg(staged));
+    Status error;
+    const qint64 holdMs = stop ? kHoldMs : 0; // in the foreground the desk is this thread
+    Pass pass = copyPass(live, out, false, false, 0, stop, staged, &error);
+    for (int round = 1; pass == Pass::Changed; ++round) {
+        for (int i = 0; i < kComparePasses && pass == Pass::Changed; ++i)
+            pass = copyPass(live, out, true, false, 0, stop, staged, &error);
+        if (pass == Pass::Changed)
+            pass = copyPass(live, out, true, true, holdMs, stop, staged, &error);
+        if (pass == Pass::TooLong) {
+            if (round == kRounds)
+                break;
+            for (int ms = 0; ms < kPauseMs && !stopped(); ms += 20)
+                sqlite3_sleep(20);
+            pass = Pass::Changed;
+        }
+    }
+    ::close(out);
+    switch (pass) {
+    case Pass::Consistent:
+        return {};
+    case Pass::Stopped:
+        return Status::failure(QStringLiteral("备份已中止"));
+    case Pass::Failed:
+        return error;
+    default:
+        return Status::failure(QStringLiteral("备份期间数据库一直在写入，没能得到一份完整的副本，备份没有完成。请稍后用“备份数据库”再试。"));
+    }
+}
+
 } // namespace
 
 QString backupName(const QDateTime& moment)
@@ -122,62 +361,19 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
     // Owner-only from its first byte.
     if (!createOwnerOnly(staged))
         return Status::failure(QStringLiteral("无法写入 %1").arg(staged));
-    auto stopped = [stop] { return stop && stop->load(); };
 
-    // The copy gets the key and page size of the live file, which the
-    // backup of an encrypted database needs.
-    // (Read straight from the connection: a background copy runs on a
-    // thread of its own and leaves the desk's statement log alone.)
-    QVariant pageSize;
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db.handle(), "PRAGMA cipher_page_size", -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            pageSize = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3* dest = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(staged).constData(), &dest,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Status status;
-    if (rc == SQLITE_OK) {
-        const QByteArray k = key.toUtf8();
-        rc = sqlite3_key(dest, k.constData(), int(k.size()));
-    }
-    if (rc == SQLITE_OK && pageSize.toInt() > 0)
-        rc = sqlite3_exec(dest, QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize.toInt()).toUtf8(), nullptr,
-                          nullptr, nullptr);
-    // The copy is a new file that is checked, flushed and renamed only when
-    // complete: it needs no journal of its own and no flush per step.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -16384",
-                          nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(dest, "main", db.handle(), "main");
-        if (!b) {
-            rc = sqlite3_errcode(dest);
-        } else {
-            // In the background, steps of a few megabytes with a pause
-            // between them: the connection is the desk's, each step holds
-            // it, and a statement of the desk runs in the pause.
-            const int pages = stop ? 1024 : 4096;
-            do {
-                rc = sqlite3_backup_step(b, pages);
-                if (stop && rc != SQLITE_DONE)
-                    sqlite3_sleep(1);
-            } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !stopped());
-            sqlite3_backup_finish(b);
-            rc = rc == SQLITE_DONE ? sqlite3_errcode(dest) : rc;
-        }
-    }
-    if (stopped())
-        status = Status::failure(QStringLiteral("备份已中止"));
-    else if (rc != SQLITE_OK)
-        status = Status::failure(QStringLiteral("备份失败：%1").arg(sqliteText(dest, rc)));
-    sqlite3_close_v2(dest);
+    // The live file's bytes as they are: the copy opens with the same key.
+    Status status = copyLive(db, key, staged, stop);
+    // The copy goes to disk while its check reads it from memory.
+    bool flushed = false;
+    std::thread flusher;
+    if (status)
+        flusher = std::thread([&flushed, staged] { flushed = flushFile(staged); });
     if (status)
         status = verifyDatabase(staged, key);
-    if (status && !flushFile(staged))
+    if (flusher.joinable())
+        flusher.join();
+    if (status && !(flushed && flushFile(staged)))
         status = Status::failure(QStringLiteral("无法写入 %1").arg(staged));
     if (status) {
         QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,4 +1,4 @@
-// Verified copies of the open database: made with SQLite's online backup
+// Verified copies of the open database: made from the live file's bytes
 // while the program runs, checked by opening them with the same key and
 // running the integrity check, listed, pruned, and restored in place.
 #pragma once
@@ -23,13 +23,19 @@ struct BackupFile {
 QString backupName(const QDateTime& moment);
 
 // Copies the open database db into folder (made when missing) under the name
-// of moment, with the same key, and verifies the copy. Only a verified copy is
-// left in the folder; *made receives its path.
+// of moment, and verifies the copy. Only a verified copy is left in the
+// folder; *made receives its path.
+// The copy is the file's encrypted bytes as they are (key must open the
+// file; the copy opens with it too), read on a connection of its own in
+// chunks of a few megabytes, each under a short read transaction that keeps
+// writers out meanwhile. Commits of any connection during a pass over the
+// file are noticed, and further passes rewrite the chunks that changed,
+// until a pass saw none: the copy is then one committed state of the file.
 // Unfinished copies (.part) that an ended program left are removed first.
-// With stop, the copy runs as background work: in small steps that let the
-// desk's statements in between, and it ends without a copy (and without
-// its partial file) as soon as *stop is set. What the desk writes on the
-// same connection meanwhile is carried into the copy.
+// With stop, the copy runs as background work: a save of the desk waits at
+// most for one chunk (for about a second when the desk saves without a
+// pause), and the copy ends without a copy (and without its partial file)
+// as soon as *stop is set.
 Status backupDatabase(Database& db, const QString& key, const QString& folder, const QDateTime& moment,
                       QString* made = nullptr, const std::atomic<bool>* stop = nullptr);
 

@@ -1,5 +1,6 @@
 // The files of the backup copies: which copies a schedule keeps, the space
-// they may take, owner-only partial files and the leftovers of failed copies.
+// they may take, owner-only partial files, the leftovers of failed copies,
+// and copies taken while another connection writes.
 #include "backup.h"
 #include "damage.h"
 #include "tempinstall.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -147,6 +149,110 @@ private slots:
         QCOMPARE(seenMode, QStringLiteral("600"));
         QCOMPARE(QString::number(QFileInfo(made).permissions() & 0x7777, 16), QStringLiteral("6600"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{backupName(moment)});
+    }
+
+    // A copy is the live file's bytes as they are: a copy of a database
+    // nobody writes is the same file, in the background as at the desk's
+    // command.
+    void idleCopyIsTheSameFile_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("in the background") << true;
+        QTest::newRow("at the desk's command") << false;
+    }
+    void idleCopyIsTheSameFile()
+    {
+        QFETCH(bool, background);
+        TempInstall inst;
+        // Several megabytes: the copy takes more than one read.
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(60000, QChar(0x8BB0 + i))}));
+        QTemporaryDir dir;
+        std::atomic<bool> stop{false};
+        QString made;
+        const Status s = backupDatabase(inst.db(), inst.password(), dir.path(), QDateTime(QDate(2024, 3, 5), QTime(10, 0)),
+                                        &made, background ? &stop : nullptr);
+        QVERIFY2(s, qPrintable(s.error()));
+        QFile live(inst.dbFile()), copy(made);
+        QVERIFY(live.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+        QVERIFY(live.size() > 5 * 1024 * 1024);
+        QVERIFY(live.readAll() == copy.readAll());
+    }
+
+    // Copies made while another connection commits without a pause are each
+    // one committed state: they open with the key, pass the integrity check
+    // and their counters add up to the total written in the same
+    // transaction.
+    void copyWhileAnotherConnectionCommits()
+    {
+        TempInstall inst;
+        Database& db = inst.db();
+        constexpr int kRows = 40;
+        constexpr int kPad = 300000; // spreads the rows over several megabytes
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE counters (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, pad BLOB)")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO counters (id, n) VALUES (0, 0)")));
+        for (int i = 1; i <= kRows; ++i)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO counters (id, n, pad) VALUES (?, 0, randomblob(%1))").arg(kPad),
+                            {QString::number(i)}));
+
+        // The writer: two counters and their photos-sized pads change, and
+        // the total with them, in one transaction after another.
+        std::atomic<bool> done{false};
+        std::atomic<int> commits{0};
+        std::atomic<bool> failed{false};
+        std::thread writer([&] {
+            sqlite3* c = nullptr;
+            const QByteArray file = QFile::encodeName(inst.dbFile()), key = inst.password().toUtf8();
+            bool ok = sqlite3_open_v2(file.constData(), &c, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                      && sqlite3_key(c, key.constData(), int(key.size())) == SQLITE_OK
+                      && sqlite3_exec(c, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_busy_timeout(c, 60000);
+            for (int i = 0; ok && !done; ++i) {
+                const QByteArray sql = QStringLiteral("BEGIN IMMEDIATE;"
+                                                      "UPDATE counters SET n = n + 1, pad = randomblob(%1) WHERE id IN (%2, %3);"
+                                                      "UPDATE counters SET n = (SELECT sum(n) FROM counters WHERE id > 0) WHERE id = 0;"
+                                                      "COMMIT;")
+                                           .arg(kPad)
+                                           .arg(i % kRows + 1)
+                                           .arg((i * 7 + kRows / 2) % kRows + 1)
+                                           .toUtf8();
+                ok = sqlite3_exec(c, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+                commits += ok ? 1 : 0;
+            }
+            failed = !ok;
+            sqlite3_close_v2(c);
+        });
+        while (commits == 0 && !failed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        QTemporaryDir dir;
+        QStringList copies;
+        std::atomic<bool> stop{false};
+        for (int i = 0; i < 3; ++i) {
+            const int before = commits;
+            QString made;
+            const Status s = backupDatabase(db, inst.password(), dir.path(),
+                                            QDateTime(QDate(2024, 3, 5), QTime(10, i)), &made, &stop);
+            QVERIFY2(s, qPrintable(s.error()));
+            QVERIFY(commits > before);
+            copies << made;
+        }
+        done = true;
+        writer.join();
+        QVERIFY(!failed);
+
+        for (const QString& made : copies) {
+            QVERIFY(verifyDatabase(made, inst.password()));
+            Database copy;
+            QVERIFY(copy.open(made, inst.password(), false));
+            QVariant total, sum, pads;
+            QVERIFY(copy.scalar(QStringLiteral("SELECT n FROM counters WHERE id = 0"), {}, &total));
+            QVERIFY(copy.scalar(QStringLiteral("SELECT sum(n) FROM counters WHERE id > 0"), {}, &sum));
+            QVERIFY(copy.scalar(QStringLiteral("SELECT count(*) FROM counters WHERE id > 0 AND length(pad) = %1").arg(kPad), {}, &pads));
+            QVERIFY(total.toInt() > 0);
+            QCOMPARE(total.toInt(), sum.toInt());
+            QCOMPARE(pads.toInt(), kRows);
+        }
     }
 
     // A copy that cannot be finished (the disk is full) leaves nothing.
