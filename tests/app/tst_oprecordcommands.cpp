@@ -223,6 +223,7 @@ private slots:
     void commandLeavesOneRow_data();
     void commandLeavesOneRow();
     void checkCommandTellsTheResult();
+    void restoreRecordsIntoTheRestoredDatabase();
 };
 
 void TestOpRecordCommands::commandLeavesOneRow_data()
@@ -268,6 +269,27 @@ void TestOpRecordCommands::checkCommandTellsTheResult()
     QVERIFY2(d.dialogs.texts().value(0).startsWith(QStringLiteral("操作记录在第1号处断开：第1号记录的内容被改动过。")),
              qPrintable(d.dialogs.texts().join(QLatin1Char('|'))));
     QCOMPARE(d.dialogs.calls.value(0).icon, Dialogs::Icon::Warning);
+}
+
+void TestOpRecordCommands::restoreRecordsIntoTheRestoredDatabase()
+{
+    Desk d;
+    BackupCommands* b = d.window->backups();
+    QTRY_VERIFY_WITH_TIMEOUT(!b->dailyRunning(), 60000);
+    d.registerVehicle(); // row 1, in the copy
+    b->backupNow();      // row 2, after the copy was made
+    d.rentVehicle();     // row 3
+    QCOMPARE(d.recordRows(), 3);
+    b->chooser = [](const QStringList& items) { return items.size() == 1 ? 0 : -1; };
+    d.dialogs.answers = {};
+    b->restore();
+    QVERIFY2(d.dialogs.texts().last().startsWith(QStringLiteral("数据库已恢复为")), qPrintable(d.dialogs.texts().last()));
+    // The restored database holds the copy's row and then its restore.
+    QCOMPARE(d.recordRows(), 2);
+    QCOMPARE(d.lastRow("操作"), QStringLiteral("恢复数据库"));
+    QString where;
+    QVERIFY(store::verifyRecord(d.db(), &where));
+    QVERIFY2(where.isEmpty(), qPrintable(where));
 }
 
 QTEST_MAIN(TestOpRecordCommands)
