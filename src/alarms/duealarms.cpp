@@ -2,6 +2,7 @@
 #include "musiccontrol.h"
 #include "clock.h"
 #include "conventions.h"
+#include "oprecord.h"
 #include "dialogs.h"
 #include "installation.h"
 #include "mediaplayer.h"
@@ -223,14 +224,25 @@ void DueAlarms::fire()
         emit headerRestored();
 }
 
+store::Status DueAlarms::acknowledgeStored()
+{
+    store::Transaction tx(*c_.db);
+    store::Status s = tx.begun();
+    if (s)
+        s = c_.db->exec(QStringLiteral("DELETE FROM baojing WHERE 设定报警时间 = ?"), {alarmTime_});
+    if (s)
+        s = store::appendRecord(*c_.db, {QStringLiteral("确认到期报警"), {alarmTime_}, {}, {}, c_.clock->now()});
+    if (s)
+        s = tx.commit();
+    return s;
+}
+
 void DueAlarms::AcknowledgeAlarm()
 {
     if (sounding_) {
         sounding_ = false;
         emit dividerRestart();
-        if (store::Status s =
-                c_.db->exec(QStringLiteral("DELETE FROM baojing WHERE 设定报警时间 = ?"), {alarmTime_});
-            !s) {
+        if (store::Status s = acknowledgeStored(); !s) {
             // The alarm stays stored; the next rebuild watches it again.
             timer_->stop();
             showError(s.error());

@@ -72,6 +72,9 @@ signals:
 
 private:
     store::Status rebuild();
+    // Deletes the current alarm's row, with its row of the record of
+    // operations.
+    store::Status acknowledgeStored();
     // Makes the earliest waiting alarm the current one (none: empty).
     store::Status loadCurrent();
     void fire();

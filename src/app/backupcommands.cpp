@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "damage.h"
 #include "dialogs.h"
+#include "oprecord.h"
 #include "settings.h"
 
 #include <atomic>
@@ -22,6 +23,19 @@ const QString kTitle = QStringLiteral("提示信息");
 QString sizeText(qint64 bytes)
 {
     return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// Appends the command's row to the record of operations in a transaction
+// of its own; the operator's sentence when that failed.
+QString record(store::Database& db, const store::RecordEntry& entry)
+{
+    store::Transaction tx(db);
+    store::Status s = tx.begun();
+    if (s)
+        s = store::appendRecord(db, entry);
+    if (s)
+        s = tx.commit();
+    return s ? QString() : QStringLiteral("\n但没有记入操作记录：%1").arg(s.error());
 }
 
 } // namespace
@@ -196,8 +210,13 @@ void BackupCommands::backupNow()
         return;
     }
     prune();
-    dialogs_->message(kTitle, QStringLiteral("数据库已备份并通过完整性检查：\n%1    ").arg(QDir::toNativeSeparators(made)),
-                      Dialogs::Icon::Information);
+    // The copy is made: its row goes into the live database (the copy, taken
+    // before, does not hold it).
+    const QString unrecorded =
+        record(*db_, {QStringLiteral("备份数据库"), {QFileInfo(made).fileName()}, {}, {}, clock_->now()});
+    dialogs_->message(kTitle,
+                      QStringLiteral("数据库已备份并通过完整性检查：\n%1    ").arg(QDir::toNativeSeparators(made)) + unrecorded,
+                      unrecorded.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }
 
 void BackupCommands::dailyBackup()
@@ -276,8 +295,13 @@ void BackupCommands::restore()
                                       .arg(QDir::toNativeSeparators(aside)));
         return;
     }
+    // The restored database records its restore, after it is in place; the
+    // rows written since the copy stay in the database set aside.
+    const QString unrecorded = record(*db_, {QStringLiteral("恢复数据库"), {QFileInfo(file.path).fileName()}, {}, {},
+                                             clock_->now()});
     dialogs_->message(kTitle, QStringLiteral("数据库已恢复为 %1 的备份。\n原数据库已另存为：%2    ")
                                   .arg(file.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                                       QDir::toNativeSeparators(aside)),
-                      Dialogs::Icon::Information);
+                                       QDir::toNativeSeparators(aside))
+                                  + unrecorded,
+                      unrecorded.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }

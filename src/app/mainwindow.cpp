@@ -107,6 +107,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     buildToolbars();
     connect(action("lockPassword"), &QAction::triggered, this, &MainWindow::changeLockPassword);
     connect(action("companyInfo"), &QAction::triggered, this, &MainWindow::editCompany);
+    connect(action("checkRecord"), &QAction::triggered, this, &MainWindow::checkRecord);
     buildClientArea();
     buildNavigation();
     buildStatusBar();

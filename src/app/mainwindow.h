@@ -120,6 +120,9 @@ public slots:
     // "修改锁定口令" and "公司信息" of the system menu.
     void changeLockPassword();
     void editCompany();
+    // "核对操作记录": walks the record of operations and says whether it is
+    // whole or where it breaks.
+    void checkRecord();
     // Shortcuts out of the program.
     void openLink(int group, int item);
     void startCalculator();

@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "installation.h"
 #include "links.h"
+#include "oprecord.h"
 #include "pages.h"
 #include "settingsdialogs.h"
 #include "shell.h"
@@ -27,6 +28,25 @@ void MainWindow::editCompany()
     CompanyDialog dialog(settings_.file(), s_.dialogs, this);
     dialog.exec();
     showFirstDayHints();
+}
+
+void MainWindow::checkRecord()
+{
+    QString where;
+    int rows = 0;
+    if (const store::Status s = store::verifyRecord(db_, &where, &rows); !s) {
+        s_.dialogs->message(QStringLiteral("提示信息"), QStringLiteral("无法核对操作记录：%1").arg(s.error()), Dialogs::Icon::Error);
+        return;
+    }
+    if (!where.isEmpty()) {
+        s_.dialogs->message(QStringLiteral("提示信息"), where + QStringLiteral("\n请保留数据库文件，与管理员联系查明原因。    "),
+                            Dialogs::Icon::Warning);
+        return;
+    }
+    s_.dialogs->message(QStringLiteral("提示信息"),
+                        rows == 0 ? QStringLiteral("操作记录完整：还没有任何操作记录。    ")
+                                  : QStringLiteral("操作记录完整：共 %1 条，首尾相接，没有删除、改动或调换。    ").arg(rows),
+                        Dialogs::Icon::Information);
 }
 
 QString MainWindow::firstDayHints() const

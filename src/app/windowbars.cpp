@@ -51,6 +51,7 @@ void MainWindow::buildMenus()
     system->addSeparator();
     add(system, "backupNow", QStringLiteral("备份数据库"));
     add(system, "restore", QStringLiteral("恢复数据库"));
+    add(system, "checkRecord", QStringLiteral("核对操作记录"));
     system->addSeparator();
     add(system, "lockPassword", QStringLiteral("修改锁定口令"));
     add(system, "companyInfo", QStringLiteral("公司信息"));

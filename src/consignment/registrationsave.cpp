@@ -1,6 +1,7 @@
 #include "registrationsave.h"
 #include "clock.h"
 #include "conventions.h"
+#include "oprecord.h"
 #include "query.h"
 
 namespace consignment {
@@ -72,6 +73,8 @@ store::Status RegistrationSave::write(const Registration& r, QString* number) co
             q.setText(QStringLiteral("初始登记时间"), moment);
         s = q.post();
     }
+    if (s)
+        s = store::appendRecord(db_, {QStringLiteral("存车登记"), {*number}, r.plate, {}, now});
     if (s)
         s = tx.commit();
     return s;

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "conventions.h"
 #include "dialogs.h"
+#include "oprecord.h"
 #include "query.h"
 
 #include <QCheckBox>
@@ -16,6 +17,17 @@ namespace {
 const QString kTitle = QStringLiteral("提示信息");
 const QString kAdded = QStringLiteral("添加成功，请选择！   ");
 const QString kPickerHint = QStringLiteral("此处不可直接输入，只能选择，右键点击操作即可");
+
+// The record's name of an edit of a list: "添加" or "删除" and the list.
+store::RecordEntry listEdit(const QString& verb, const QString& table, const QString& entry)
+{
+    static const QHash<QString, QString> lists = {
+        {QStringLiteral("qc_yb"), QStringLiteral("地域标志")}, {QStringLiteral("qc_zs"), QStringLiteral("车身主色")},
+        {QStringLiteral("qc_rylx"), QStringLiteral("燃油类型")}, {QStringLiteral("qc_nx"), QStringLiteral("使用年限")},
+        {QStringLiteral("qc_lx"), QStringLiteral("汽车类型")}, {QStringLiteral("qc_pp"), QStringLiteral("汽车品牌")},
+        {QStringLiteral("qc_xh"), QStringLiteral("汽车型号")}};
+    return {verb + lists.value(table, table), {entry}, {}, {}, {}};
+}
 
 } // namespace
 
@@ -155,17 +167,13 @@ std::optional<bool> VehicleDictionaries::exists(const QString& table, const QStr
     return q_->rowCount() > 0;
 }
 
-bool VehicleDictionaries::run(const QString& sql, const QVariantList& params)
+bool VehicleDictionaries::run(const QString& sql, const QVariantList& params, const store::RecordEntry& entry)
 {
-    q_->setSql(sql, params);
-    if (store::Status s = q_->exec(); !s) {
-        warn(s.error());
-        return false;
-    }
-    return true;
+    return runAll({{sql, params}}, entry);
 }
 
-bool VehicleDictionaries::runAll(const QList<QPair<QString, QVariantList>>& statements)
+bool VehicleDictionaries::runAll(const QList<QPair<QString, QVariantList>>& statements,
+                                 const store::RecordEntry& entry)
 {
     // All or nothing: a failing statement rolls back the ones before it.
     store::Status s;
@@ -177,6 +185,11 @@ bool VehicleDictionaries::runAll(const QList<QPair<QString, QVariantList>>& stat
                 break;
             q_->setSql(sql, params);
             s = q_->exec();
+        }
+        if (s) {
+            store::RecordEntry stamped = entry;
+            stamped.moment = clock_->now();
+            s = store::appendRecord(*q_->database(), stamped);
         }
         if (s)
             s = tx.commit();
@@ -336,7 +349,8 @@ VehicleDictionaries::Added VehicleDictionaries::addPlain(const Plain& d)
         warn(d.duplicate);
         return Added::Duplicate;
     }
-    if (!run(QStringLiteral("INSERT INTO %1 (\"%2\") VALUES (?)").arg(d.table, d.column), {*value}))
+    if (!run(QStringLiteral("INSERT INTO %1 (\"%2\") VALUES (?)").arg(d.table, d.column), {*value},
+             listEdit(QStringLiteral("添加"), d.table, *value)))
         return Added::Failed;
     fill(d.picker, d.table, d.column);
     dialogs_->message(kTitle, kAdded, Dialogs::Icon::Information);
@@ -407,7 +421,7 @@ void VehicleDictionaries::addChild(QComboBox* parent, QComboBox* child, const QS
         return;
     }
     if (!run(QStringLiteral("INSERT INTO %1 (\"%2\", \"%3\") VALUES (?, ?)").arg(table, parentColumn, entryColumn),
-             {parentText, *value}))
+             {parentText, *value}, listEdit(QStringLiteral("添加"), table, *value)))
         return;
     fill(child, table, entryColumn, parentColumn, parentText);
     dialogs_->message(kTitle, kAdded, Dialogs::Icon::Information);
@@ -430,7 +444,8 @@ void VehicleDictionaries::addModel()
 void VehicleDictionaries::deletePlain(const Plain& d)
 {
     const QString key = d.picker->currentText();
-    if (run(QStringLiteral("DELETE FROM %1 WHERE \"%2\" = ?").arg(d.table, d.column), {key}))
+    if (run(QStringLiteral("DELETE FROM %1 WHERE \"%2\" = ?").arg(d.table, d.column), {key},
+            listEdit(QStringLiteral("删除"), d.table, key)))
         fill(d.picker, d.table, d.column);
 }
 
@@ -443,7 +458,8 @@ void VehicleDictionaries::deleteType()
 {
     const QString key = f_.type->currentText();
     if (!runAll({{QStringLiteral("DELETE FROM qc_pp WHERE 所属类型 = ?"), {key}},
-                 {QStringLiteral("DELETE FROM qc_lx WHERE 类型 = ?"), {key}}}))
+                 {QStringLiteral("DELETE FROM qc_lx WHERE 类型 = ?"), {key}}},
+                listEdit(QStringLiteral("删除"), QStringLiteral("qc_lx"), key)))
         return;
     fill(f_.type, QStringLiteral("qc_lx"), QStringLiteral("类型"));
     f_.brand->clear();
@@ -454,7 +470,8 @@ void VehicleDictionaries::deleteBrand()
 {
     const QString key = f_.brand->currentText();
     if (!runAll({{QStringLiteral("DELETE FROM qc_xh WHERE 所属品牌 = ?"), {key}},
-                 {QStringLiteral("DELETE FROM qc_pp WHERE 品牌 = ?"), {key}}}))
+                 {QStringLiteral("DELETE FROM qc_pp WHERE 品牌 = ?"), {key}}},
+                listEdit(QStringLiteral("删除"), QStringLiteral("qc_pp"), key)))
         return;
     f_.brand->clear();
     f_.model->clear();
@@ -465,7 +482,8 @@ void VehicleDictionaries::deleteBrand()
 void VehicleDictionaries::deleteModel()
 {
     const QString key = f_.model->currentText();
-    if (!run(QStringLiteral("DELETE FROM qc_xh WHERE 型号 = ?"), {key}))
+    if (!run(QStringLiteral("DELETE FROM qc_xh WHERE 型号 = ?"), {key},
+             listEdit(QStringLiteral("删除"), QStringLiteral("qc_xh"), key)))
         return;
     f_.model->clear();
     LoadChildList(f_.brand, f_.model, QStringLiteral("型号"), QStringLiteral("所属品牌"), QStringLiteral("qc_xh"));

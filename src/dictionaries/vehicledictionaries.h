@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "oprecord.h"
+
 class Clock;
 class Dialogs;
 class QCheckBox;
@@ -97,8 +99,9 @@ private:
     // Whether the value is in the table; nothing after a database error,
     // which is shown.
     std::optional<bool> exists(const QString& table, const QString& column, const QString& value);
-    bool run(const QString& sql, const QVariantList& params);
-    bool runAll(const QList<QPair<QString, QVariantList>>& statements);
+    // Writes, each with its row of the record of operations, all or nothing.
+    bool run(const QString& sql, const QVariantList& params, const store::RecordEntry& entry);
+    bool runAll(const QList<QPair<QString, QVariantList>>& statements, const store::RecordEntry& entry);
     void chooseFirst(QComboBox* next);
     void typeChosen(bool selectFirst);
     void brandChosen(bool selectFirst);

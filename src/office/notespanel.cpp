@@ -1,6 +1,7 @@
 #include "notespanel.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "oprecord.h"
 #include "query.h"
 
 #include <QFocusEvent>
@@ -116,7 +117,10 @@ void NotesPanel::confirm()
     store::Select sel;
     sel.table = QStringLiteral("jishi");
     query_->setSelect(sel);
-    store::Status s = query_->open();
+    store::Transaction tx(*query_->database());
+    store::Status s = tx.begun();
+    if (s)
+        s = query_->open();
     if (s) {
         if (query_->rowCount() > 0) {
             query_->first();
@@ -129,6 +133,11 @@ void NotesPanel::confirm()
         query_->setText(column(), memo_->toPlainText());
         s = query_->post();
     }
+    if (s)
+        s = store::appendRecord(*query_->database(),
+                                {QStringLiteral("保存工作记事"), {}, {}, {}, clock_ ? clock_->now() : QDateTime()});
+    if (s)
+        s = tx.commit();
     if (!s)
         dialogs_->message(QStringLiteral("提示信息"), s.error());
 }

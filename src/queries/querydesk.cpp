@@ -1,4 +1,5 @@
 #include "querydesk.h"
+#include "oprecord.h"
 #include "clock.h"
 #include "dialogs.h"
 #include "pageprinter.h"
@@ -76,7 +77,7 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
              << choiceGroup("RadioGroup4", QStringLiteral("租车查询"),
                             {QStringLiteral("人员信息"), QStringLiteral("租车记录"), QStringLiteral("租赁信息")}, this)
              << choiceGroup("RadioGroup5", QStringLiteral("业务查询"),
-                            {QStringLiteral("合同信息"), QStringLiteral("结算信息")}, this);
+                            {QStringLiteral("合同信息"), QStringLiteral("结算信息"), QStringLiteral("操作记录")}, this);
     for (RadioGroup* g : choices_)
         top->addWidget(g, 0, Qt::AlignTop);
     period_ = choiceGroup("RadioGroup6", QStringLiteral("请选择"),
@@ -339,7 +340,13 @@ void QueryDesk::RadioGroup6Click()
 void QueryDesk::runQuery(const QString& code, const QString& period)
 {
     code_ = code;
-    const store::Status s = model_->open(c_.db, queries::standingQuery(code, period, c_.clock->now()));
+    // The record of operations joins a database at its first write; it is
+    // read as empty before.
+    store::Status s;
+    if (code.startsWith(QLatin1String("T10_4_3")))
+        s = store::createRecordTable(*c_.db);
+    if (s)
+        s = model_->open(c_.db, queries::standingQuery(code, period, c_.clock->now()));
     emit statusTextRequested(3, QString::number(model_->rowCount()));
     if (!s)
         c_.dialogs->message(kTitle, s.error());

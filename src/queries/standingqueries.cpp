@@ -1,5 +1,6 @@
 #include "standingqueries.h"
 #include "conventions.h"
+#include "oprecord.h"
 #include "photostore.h"
 #include "schema.h"
 
@@ -70,7 +71,7 @@ QString queryCode(int group, int item)
         {QStringLiteral("T10_1_1"), QStringLiteral("T10_1_2"), QStringLiteral("T10_1_3")},
         {QStringLiteral("T10_2_1"), QStringLiteral("T10_2_2"), QStringLiteral("T10_2_3")},
         {QStringLiteral("T10_3_1"), QStringLiteral("T10_3_2"), QStringLiteral("T10_3_3")},
-        {QStringLiteral("T10_4_1"), QStringLiteral("T10_4_2")},
+        {QStringLiteral("T10_4_1"), QStringLiteral("T10_4_2"), QStringLiteral("T10_4_3")},
     };
     if (group < 0 || group > 3)
         return {};
@@ -83,6 +84,8 @@ QString periodCode(int businessItem)
         return QStringLiteral("T10_4_1_1");
     if (businessItem == 1)
         return QStringLiteral("T10_4_2_1");
+    if (businessItem == 2)
+        return QStringLiteral("T10_4_3_1");
     return {};
 }
 
@@ -183,6 +186,22 @@ ResultQuery standingQuery(const QString& code, const QString& period, const QDat
         }
         r.orderBy = order(C, {QStringLiteral("车牌号码")});
         r.columns = allColumns(C, QStringLiteral("cunquchejilu"));
+    } else if (code == QLatin1String("T10_4_3") || code == QLatin1String("T10_4_3_1")) {
+        // The record of operations, oldest first; a period compares its
+        // moments ("yyyy-MM-dd hh:mm:ss") with the month or day chosen.
+        const QString O = QStringLiteral("o");
+        r.from = store::recordTable() + QLatin1Char(' ') + O;
+        r.keys = {O};
+        if (code == QLatin1String("T10_4_3_1")) {
+            QString start = period.left(4) + QLatin1Char('-') + period.mid(4, 2);
+            if (period.size() == 8)
+                start += QLatin1Char('-') + period.mid(6, 2);
+            r.where = q(O, "时间") + QStringLiteral(" LIKE ?");
+            r.params = {start + QLatin1Char('%')};
+        }
+        r.orderBy = q(O, "序号");
+        for (const QString& n : store::recordColumns())
+            r.columns << ResultColumn{q(O, n.toUtf8().constData()), n, false, {}};
     } else {
         r.code.clear();
     }
@@ -204,7 +223,8 @@ QString plateColumnOf(const QString& code)
     static const QStringList withPlate = {
         QStringLiteral("T10_1_1"), QStringLiteral("T10_1_2"), QStringLiteral("T10_1_3"), QStringLiteral("T10_2_1"),
         QStringLiteral("T10_2_2"), QStringLiteral("T10_2_3"), QStringLiteral("T10_3_2"), QStringLiteral("T10_3_3"),
-        QStringLiteral("T10_4_1"), QStringLiteral("T10_4_2"), QStringLiteral("T10_4_1_1"), QStringLiteral("T10_4_2_1")};
+        QStringLiteral("T10_4_1"), QStringLiteral("T10_4_2"), QStringLiteral("T10_4_1_1"), QStringLiteral("T10_4_2_1"),
+        QStringLiteral("T10_4_3"), QStringLiteral("T10_4_3_1")};
     return withPlate.contains(code) ? QStringLiteral("车牌号码") : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "rentalconfirmation.h"
 #include "clock.h"
 #include "conventions.h"
+#include "oprecord.h"
 #include "dialogs.h"
 #include "pageprinter.h"
 #include "photoslot.h"
@@ -156,6 +157,12 @@ RentalConfirmation::Result RentalConfirmation::run(RentalEntry& e)
             s = saveRenter(stored);
         if (s)
             s = writeRental(stored);
+        if (s)
+            s = store::appendRecord(*c_.db, {QStringLiteral("租车"), {stored.contractNumber, stored.renterNumber},
+                                             stored.plate,
+                                             {store::recordAmount(QStringLiteral("单位计费"), stored.price),
+                                              store::recordAmount(QStringLiteral("预收租金"), stored.prepaid)},
+                                             c_.clock->now()});
         if (s)
             s = tx.commit();
     }

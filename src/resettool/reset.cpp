@@ -1,4 +1,5 @@
 #include "reset.h"
+#include "oprecord.h"
 
 namespace resettool {
 
@@ -45,13 +46,21 @@ store::Status runReset(store::Database& db, const QList<bool>& ticked)
     if (!tx.begun())
         return tx.begun();
     const QList<Group>& all = groups();
+    QStringList emptied;
     for (int i = 0; i < all.size() && i < ticked.size(); ++i) {
         if (!ticked[i])
             continue;
+        emptied << all[i].caption;
         for (const QString& sql : all[i].statements)
             if (store::Status s = db.exec(sql); !s)
                 return s;
     }
+    // The reset records itself; the record of operations is no group and is
+    // never emptied.
+    if (emptied.isEmpty())
+        return tx.commit();
+    if (store::Status s = store::appendRecord(db, {QStringLiteral("系统初始化"), emptied, {}, {}, {}}); !s)
+        return s;
     return tx.commit();
 }
 

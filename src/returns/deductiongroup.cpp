@@ -1,6 +1,8 @@
 #include "deductiongroup.h"
 #include "chargegroups.h"
+#include "clock.h"
 #include "dialogs.h"
+#include "oprecord.h"
 #include "panelreset.h"
 #include "query.h"
 #include "returnkit.h"
@@ -218,6 +220,10 @@ void DeductionGroup::addEntry(int row, bool byEnter)
             s = catalogue->post();
         }
         if (s)
+            s = store::appendRecord(*c_.db, {QStringLiteral("添加%1项目").arg(d.word), {name}, {},
+                                             {store::recordAmount(QStringLiteral("金额"), QString::number(*amount))},
+                                             c_.clock->now()});
+        if (s)
             s = tx.commit();
     }
     catalogue->close();
@@ -237,9 +243,19 @@ void DeductionGroup::addEntry(int row, bool byEnter)
 void DeductionGroup::deleteEntry(int row)
 {
     Row& d = rows[row];
-    if (store::Status s = c_.db->exec(QStringLiteral("DELETE FROM weizhang WHERE 类型 = ? AND 违章名称 = ?"),
-                                      {d.type, d.picker->currentText()});
-        !s)
+    const QString name = d.picker->currentText();
+    store::Status s;
+    {
+        store::Transaction tx(*c_.db);
+        s = tx.begun();
+        if (s)
+            s = c_.db->exec(QStringLiteral("DELETE FROM weizhang WHERE 类型 = ? AND 违章名称 = ?"), {d.type, name});
+        if (s)
+            s = store::appendRecord(*c_.db, {QStringLiteral("删除%1项目").arg(d.word), {name}, {}, {}, c_.clock->now()});
+        if (s)
+            s = tx.commit();
+    }
+    if (!s)
         return warn(c_.dialogs, s.error());
     loadItems(row);
 }

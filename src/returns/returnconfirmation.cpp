@@ -3,6 +3,7 @@
 #include "charges.h"
 #include "clock.h"
 #include "conventions.h"
+#include "oprecord.h"
 #include "dialogs.h"
 #include "pageprinter.h"
 #include "query.h"
@@ -165,6 +166,14 @@ store::Status ReturnConfirmation::write(const ReturnFacts& f, const QString& con
         }
         if (s)
             s = c_.db->exec(QStringLiteral("DELETE FROM baojing WHERE 设定报警时间 = ?"), {f.due});
+        if (s)
+            s = store::appendRecord(*c_.db, {QStringLiteral("还车"), {contract}, f.plate,
+                                             {store::recordAmount(QStringLiteral("实收租金"), f.total),
+                                              store::recordAmount(QStringLiteral("应补租金"), f.toAdd),
+                                              store::recordAmount(QStringLiteral("应退押金"), f.refund),
+                                              store::recordAmount(QStringLiteral("违章扣款"), f.violations),
+                                              store::recordAmount(QStringLiteral("车损扣款"), f.damage)},
+                                             c_.clock->now()});
         if (s)
             s = tx.commit();
     }

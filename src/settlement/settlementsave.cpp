@@ -1,5 +1,6 @@
 #include "settlementsave.h"
 #include "conventions.h"
+#include "oprecord.h"
 #include "query.h"
 
 namespace settlement {
@@ -43,8 +44,10 @@ store::Status writeSettlement(store::Database& db, const Settlement& account, co
     }
     if (s && q.rowCount() < 1)
         s = store::Status::failure(QStringLiteral("没有找到该车辆的存车记录，结算未完成！   "));
+    QString number;
     if (s) {
         q.last();
+        number = q.text(QStringLiteral("序号"));
         s = q.edit();
     }
     if (s) {
@@ -58,6 +61,11 @@ store::Status writeSettlement(store::Database& db, const Settlement& account, co
         q.setText(QStringLiteral("备注2"), account.inspection2);
         s = q.post();
     }
+    if (s)
+        s = store::appendRecord(db, {QStringLiteral("车主结算"), {number}, account.plate,
+                                     {store::recordAmount(QStringLiteral("租赁金额"), account.rent),
+                                      store::recordAmount(QStringLiteral("结算费用"), account.ownerAmount)},
+                                     now});
     if (s)
         s = tx.commit();
     return s;

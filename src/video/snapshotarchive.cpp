@@ -1,4 +1,5 @@
 #include "snapshotarchive.h"
+#include "oprecord.h"
 #include "query.h"
 
 namespace video {
@@ -167,10 +168,19 @@ store::Status ArchiveCursor::remove()
 {
     if (!open_ || stamp_.isEmpty())
         return {};
-    if (store::Status s = db_->exec(
-            QStringLiteral("DELETE FROM datatimeimage WHERE \"编号\" = ? AND \"类型\" = ?"), {stamp_, kind_});
-        !s)
-        return s;
+    {
+        store::Transaction tx(*db_);
+        store::Status s = tx.begun();
+        if (s)
+            s = db_->exec(QStringLiteral("DELETE FROM datatimeimage WHERE \"编号\" = ? AND \"类型\" = ?"),
+                          {stamp_, kind_});
+        if (s)
+            s = store::appendRecord(*db_, {QStringLiteral("删除抓拍图片（%1）").arg(kind_), {stamp_}, {}, {}, {}});
+        if (s)
+            s = tx.commit();
+        if (!s)
+            return s;
+    }
     QString found;
     store::Status s = step(kNext, {kind_, stamp_, upper_}, &found);
     if (s && found.isEmpty())

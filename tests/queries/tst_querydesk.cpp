@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "oprecord.h"
 #include "pageprinter.h"
 #include "panelreset.h"
 #include "photoslot.h"
@@ -56,6 +57,7 @@ private slots:
     void choiceRunsQueryAndShowsCount();
     void rowChangeLoadsPhotosAndExportNames();
     void periodChoice();
+    void recordOfOperationsChoice();
     void exchangeNotice();
     void exportWritesWorkbook();
     void exportOfEmptyResultHasTitlesOnly();
@@ -216,6 +218,29 @@ void TestQueryDesk::periodChoice()
     QCOMPARE(pane(), QStringLiteral("2"));
     QCOMPARE(desk->renterNumber(), QStringLiteral("R1"));
     QCOMPARE(desk->plate(), QStringLiteral("苏A0001"));
+}
+
+void TestQueryDesk::recordOfOperationsChoice()
+{
+    store::Database& db = f->window->database();
+    for (const QDateTime& moment : {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), QDateTime(QDate(2024, 3, 4), QTime(8, 0)),
+                                    QDateTime(QDate(2024, 3, 5), QTime(9, 0))}) {
+        store::Transaction tx(db);
+        QVERIFY(store::appendRecord(db, {QStringLiteral("租车"), {QStringLiteral("【租】1")}, QStringLiteral("苏A0001"), {},
+                                         moment}));
+        QVERIFY(tx.commit());
+    }
+    choose("RadioGroup5", 2); // 操作记录
+    QCOMPARE(desk->queryCode(), QStringLiteral("T10_4_3"));
+    QCOMPARE(pane(), QStringLiteral("3"));
+    QCOMPARE(desk->plate(), QStringLiteral("苏A0001"));
+    QVERIFY(w<QWidget>("RadioGroup6")->isEnabled());
+    const std::pair<int, const char*> periods[] = {{0, "2"}, {1, "1"}, {2, "1"}, {3, "1"}}; // 当月 上月 今天 昨天
+    for (const auto& [item, rows] : periods) {
+        choose("RadioGroup6", item);
+        QCOMPARE(desk->queryCode(), QStringLiteral("T10_4_3_1"));
+        QCOMPARE(pane(), QString::fromLatin1(rows));
+    }
 }
 
 void TestQueryDesk::exchangeNotice()

@@ -1,0 +1,151 @@
+#include "oprecord.h"
+#include "conventions.h"
+#include "query.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QSysInfo>
+
+namespace store {
+
+namespace {
+
+QString& operatorName()
+{
+    static QString name;
+    return name;
+}
+
+// The columns the hash covers, in the order it covers them.
+const QStringList& contentColumns()
+{
+    static const QStringList columns = {QStringLiteral("序号"),   QStringLiteral("时间"),   QStringLiteral("操作员"),
+                                        QStringLiteral("工作站"), QStringLiteral("操作"),   QStringLiteral("单号"),
+                                        QStringLiteral("车牌号码"), QStringLiteral("金额")};
+    return columns;
+}
+
+QString quotedList(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        out << QLatin1Char('"') + n + QLatin1Char('"');
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString recordTable() { return QStringLiteral("caozuojilu"); }
+
+QStringList recordColumns() { return contentColumns() + QStringList{QStringLiteral("前一散列"), QStringLiteral("本行散列")}; }
+
+QString recordTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS caozuojilu (\"序号\" INTEGER PRIMARY KEY, \"时间\" TEXT NOT NULL, "
+                          "\"操作员\" TEXT NOT NULL, \"工作站\" TEXT NOT NULL, \"操作\" TEXT NOT NULL, \"单号\" TEXT NOT NULL, "
+                          "\"车牌号码\" TEXT NOT NULL, \"金额\" TEXT NOT NULL, \"前一散列\" TEXT NOT NULL, "
+                          "\"本行散列\" TEXT NOT NULL)");
+}
+
+Status createRecordTable(Database& db) { return db.exec(recordTableSql()); }
+
+void setRecordOperator(const QString& name) { operatorName() = name; }
+QString recordOperator() { return operatorName(); }
+QString recordDesk() { return QSysInfo::machineHostName(); }
+
+QString recordAmount(const QString& name, const QString& amount) { return name + QStringLiteral("：") + amount; }
+
+QString recordHash(const QString& previous, const QStringList& fields)
+{
+    // Unit and record separators cannot be typed into a field, so no two
+    // different rows give the same text.
+    const QString canonical = previous + QChar(0x1e) + fields.join(QChar(0x1f));
+    return QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+Status appendRecord(Database& db, const RecordEntry& entry)
+{
+    if (Status s = createRecordTable(db); !s)
+        return s;
+    Query last(&db);
+    last.setSql(QStringLiteral("SELECT \"序号\", \"本行散列\" FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1"));
+    if (Status s = last.open(); !s)
+        return s;
+    qint64 sequence = 1;
+    QString previous;
+    if (!last.eof()) {
+        sequence = last.text(QStringLiteral("序号")).toLongLong() + 1;
+        previous = last.text(QStringLiteral("本行散列"));
+    }
+    const QDateTime moment = entry.moment.isValid() ? entry.moment : QDateTime::currentDateTime();
+    const QStringList fields = {QString::number(sequence),
+                                dateTimeText(moment),
+                                recordOperator(),
+                                recordDesk(),
+                                entry.command,
+                                entry.numbers.join(QStringLiteral("，")),
+                                entry.plate,
+                                entry.amounts.join(QStringLiteral("；"))};
+    QVariantList params;
+    for (const QString& f : fields)
+        params << f;
+    params << previous << recordHash(previous, fields);
+    return db.exec(QStringLiteral("INSERT INTO caozuojilu (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       .arg(quotedList(recordColumns())),
+                   params);
+}
+
+Status verifyRecord(Database& db, QString* where, int* rows)
+{
+    where->clear();
+    if (rows)
+        *rows = 0;
+    if (Status s = createRecordTable(db); !s)
+        return s;
+    Query q(&db);
+    q.setSql(QStringLiteral("SELECT %1 FROM caozuojilu ORDER BY \"序号\"").arg(quotedList(recordColumns())));
+    if (Status s = q.open(); !s)
+        return s;
+    if (rows)
+        *rows = q.rowCount();
+    // Every row's own hash, to tell a row moved from one that lost its
+    // predecessor.
+    QHash<QString, qint64> bySum;
+    for (q.first(); !q.eof(); q.next())
+        bySum.insert(q.text(QStringLiteral("本行散列")), q.text(QStringLiteral("序号")).toLongLong());
+
+    qint64 expected = 1;
+    QString previous;
+    for (q.first(); !q.eof(); q.next()) {
+        const qint64 sequence = q.text(QStringLiteral("序号")).toLongLong();
+        if (sequence != expected) {
+            *where = sequence > expected
+                         ? QStringLiteral("操作记录在第%1号处断开：第%2号至第%3号记录已被删除。").arg(sequence).arg(expected).arg(sequence - 1)
+                         : QStringLiteral("操作记录在第%1号处断开：序号重复或倒退。").arg(sequence);
+            return {};
+        }
+        const QString linked = q.text(QStringLiteral("前一散列"));
+        if (linked != previous) {
+            if (bySum.contains(linked) && bySum.value(linked) != sequence - 1)
+                *where = QStringLiteral("操作记录在第%1号处断开：记录的先后次序被调换过（该行原本接在第%2号之后）。")
+                             .arg(sequence)
+                             .arg(bySum.value(linked));
+            else
+                *where = QStringLiteral("操作记录在第%1号处断开：该行与前一行不相接，前面的记录被删除或改动过。").arg(sequence);
+            return {};
+        }
+        QStringList fields;
+        for (const QString& c : contentColumns())
+            fields << q.text(c);
+        const QString sum = q.text(QStringLiteral("本行散列"));
+        if (recordHash(previous, fields) != sum) {
+            *where = QStringLiteral("操作记录在第%1号处断开：第%1号记录的内容被改动过。").arg(sequence);
+            return {};
+        }
+        previous = sum;
+        ++expected;
+    }
+    return {};
+}
+
+} // namespace store
