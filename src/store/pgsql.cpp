@@ -163,6 +163,7 @@ public:
             return pragma;
         numberParams();
         rewriteWords();
+        numericTruths();
         expandStars();
         return render(0, t_.size(), true);
     }
@@ -294,6 +295,29 @@ private:
         }
     }
 
+    // A parenthesised IS [NOT] NULL joined to text with || reads 1 or 0 in
+    // the file; the server would write true or false.
+    void numericTruths()
+    {
+        for (size_t i = 0; i < t_.size(); ++i) {
+            if (t_[i].kind != Token::Open)
+                continue;
+            const size_t close = match(i);
+            if (close >= t_.size())
+                continue;
+            const size_t last = prev(close);
+            const size_t before = last == size_t(-1) ? last : prev(last);
+            if (last == size_t(-1) || !isWord(t_[last], "NULL") || before == size_t(-1)
+                || !(isWord(t_[before], "IS") || isWord(t_[before], "NOT")))
+                continue;
+            auto concat = [this](size_t k) {
+                return k < t_.size() && t_[k].kind == Token::Op && t_[k].text == QLatin1String("||");
+            };
+            if (concat(next(close, t_.size())) || (i > 0 && prev(i) != size_t(-1) && concat(prev(i))))
+                t_[close].text = QStringLiteral(")::int");
+        }
+    }
+
     bool inCast(size_t i) const
     {
         int depth = 0;
@@ -406,7 +430,7 @@ private:
                         // whole number of a text and 0 when there is none;
                         // the server's would fail the statement.
                         const QString x = QStringLiteral("(") + render(open + 1, as, false).trimmed() + QStringLiteral(")");
-                        out += QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE("
+                        out += QStringLiteral("(CASE WHEN CAST(%1 AS text) IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE("
                                               "substring(CAST(%1 AS text) FROM '^\\s*([-+]?[0-9]+)'), '0') AS numeric), "
                                               "9223372036854775807), -9223372036854775808) AS bigint) END)")
                                    .arg(x);
