@@ -164,6 +164,7 @@ public:
         numberParams();
         rewriteWords();
         numericTruths();
+        nameSubqueries();
         expandStars();
         return render(0, t_.size(), true);
     }
@@ -295,7 +296,7 @@ private:
         }
     }
 
-    // A parenthesised IS [NOT] NULL joined to text with || reads 1 or 0 in
+    // A parenthesised comparison joined to text with || reads 1 or 0 in
     // the file; the server would write true or false.
     void numericTruths()
     {
@@ -305,16 +306,66 @@ private:
             const size_t close = match(i);
             if (close >= t_.size())
                 continue;
-            const size_t last = prev(close);
-            const size_t before = last == size_t(-1) ? last : prev(last);
-            if (last == size_t(-1) || !isWord(t_[last], "NULL") || before == size_t(-1)
-                || !(isWord(t_[before], "IS") || isWord(t_[before], "NOT")))
+            // A group that is itself a comparison, not a call's arguments
+            // nor a subquery.
+            const size_t callee = i > 0 ? prev(i) : size_t(-1);
+            if (callee != size_t(-1) && t_[callee].kind == Token::Word && !isWord(t_[callee], "AND")
+                && !isWord(t_[callee], "OR") && !isWord(t_[callee], "NOT") && !isWord(t_[callee], "SELECT"))
+                continue;
+            const size_t head = next(i, close);
+            if (head < close && isWord(t_[head], "SELECT"))
+                continue;
+            bool truth = false;
+            for (size_t k = i + 1; k < close && !truth; ++k) {
+                if (t_[k].kind == Token::Open)
+                    k = match(k);
+                else if (t_[k].kind == Token::Op)
+                    truth = QStringList{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<"),
+                                        QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")}
+                                .contains(t_[k].text);
+                else
+                    truth = isWord(t_[k], "IS") || isWord(t_[k], "LIKE") || isWord(t_[k], "IN") || isWord(t_[k], "BETWEEN");
+            }
+            if (!truth)
                 continue;
             auto concat = [this](size_t k) {
                 return k < t_.size() && t_[k].kind == Token::Op && t_[k].text == QLatin1String("||");
             };
             if (concat(next(close, t_.size())) || (i > 0 && prev(i) != size_t(-1) && concat(prev(i))))
                 t_[close].text = QStringLiteral(")::int");
+        }
+    }
+
+    // A subquery in FROM needs a name on the server; the file's may go
+    // without one.
+    void nameSubqueries()
+    {
+        int named = 0;
+        for (size_t i = 0; i < t_.size(); ++i) {
+            if (!isWord(t_[i], "FROM") && !isWord(t_[i], "JOIN"))
+                continue;
+            const size_t open = next(i, t_.size());
+            if (open >= t_.size() || t_[open].kind != Token::Open)
+                continue;
+            const size_t head = next(open, t_.size());
+            if (head >= t_.size() || !isWord(t_[head], "SELECT"))
+                continue;
+            const size_t close = match(open);
+            if (close >= t_.size())
+                continue;
+            const size_t after = next(close, t_.size());
+            const bool alias = after < t_.size()
+                               && (isWord(t_[after], "AS")
+                                   || ((t_[after].kind == Token::Word || t_[after].kind == Token::Ident)
+                                       && !isWord(t_[after], "WHERE") && !isWord(t_[after], "GROUP")
+                                       && !isWord(t_[after], "ORDER") && !isWord(t_[after], "LIMIT")
+                                       && !isWord(t_[after], "UNION") && !isWord(t_[after], "JOIN")
+                                       && !isWord(t_[after], "LEFT") && !isWord(t_[after], "INNER")
+                                       && !isWord(t_[after], "CROSS") && !isWord(t_[after], "ON")
+                                       && !isWord(t_[after], "HAVING") && !isWord(t_[after], "EXCEPT")
+                                       && !isWord(t_[after], "INTERSECT")));
+            if (!alias)
+                t_[close].text += QStringLiteral(" AS __from%1").arg(++named);
         }
     }
 
@@ -437,6 +488,25 @@ private:
                         i = close;
                         continue;
                     }
+                }
+                if (call && isWord(t, "GROUP_CONCAT")) {
+                    // The file's list of a group's values; ',' between them
+                    // unless told.
+                    const size_t close = match(open);
+                    const auto args = split(open + 1, close);
+                    const QString x = render(args[0].first, args[0].second, false).trimmed();
+                    const QString sep = args.size() > 1 ? render(args[1].first, args[1].second, false).trimmed()
+                                                        : QStringLiteral("','");
+                    out += QStringLiteral("string_agg(CAST(%1 AS text), %2)").arg(x, sep);
+                    i = close;
+                    continue;
+                }
+                if (call && isWord(t, "HEX")) {
+                    // Upper-case hex digits of a blob, as the file writes them.
+                    const size_t close = match(open);
+                    out += QStringLiteral("upper(encode(%1, 'hex'))").arg(render(open + 1, close, false).trimmed());
+                    i = close;
+                    continue;
                 }
                 if (call && (isWord(t, "SUBSTR") || isWord(t, "SUBSTRING"))) {
                     const size_t close = match(open);
