@@ -295,7 +295,10 @@ bool MainWindow::startUp()
 
     trayLock_->start();
 
-    const QStringList broken = installation::checkInstallation(root_);
+    // database/server names a PostgreSQL server (a libpq connection
+    // string); empty: the database file of the data folder.
+    const QString server = settings_.text(QStringLiteral("database/server")).trimmed();
+    const QStringList broken = installation::checkInstallation(root_, server.isEmpty());
     for (const QString& text : broken)
         s_.dialogs->message(kTitle, text);
     if (!broken.isEmpty())
@@ -313,7 +316,17 @@ bool MainWindow::startUp()
 
     const QString data = installation::findFile(root_, QStringLiteral("data"));
     const QString live = installation::findFile(data, QStringLiteral("xuesheng.mdb"));
-    if (store::Status st = db_.open(live, settings_.databasePassword()); !st) {
+    if (!server.isEmpty()) {
+        // A server that cannot be used is told with its name and the
+        // reason; the operator tries again or quits.
+        for (;;) {
+            const store::Status st = db_.openServer(server);
+            if (st)
+                break;
+            if (!s_.dialogs->question(kTitle, st.error() + QStringLiteral("\n\n是否重试？选“否”退出系统。")))
+                return false;
+        }
+    } else if (store::Status st = db_.open(live, settings_.databasePassword()); !st) {
         s_.dialogs->message(kTitle, st.error());
         // A file that cannot be used is replaced, on request, by the newest
         // copy that passes its check; the unusable file is kept aside.
@@ -347,7 +360,10 @@ bool MainWindow::startUp()
             p->clearHiddenFields();
     fieldsCleared_ = true;
     setUpBackups(data);
-    watchForDamage();
+    // The background check of the file's pages has no counterpart on a
+    // server.
+    if (!db_.onServer())
+        watchForDamage();
 
     media_->showLastPicture();
     setStatusText(2, QString());
@@ -371,6 +387,10 @@ void MainWindow::setUpBackups(const QString& data)
         s_.dialogs->message(kTitle, archive);
     if (backups_)
         return;
+    // The file's copies (sqlite backup of the file) do not apply to a
+    // database server; its copies are made by the server's own dump.
+    if (db_.onServer())
+        return;
     backups_ = new BackupCommands(
         &db_, &settings_, s_.dialogs, s_.clock, data,
         [this] {
@@ -379,9 +399,11 @@ void MainWindow::setUpBackups(const QString& data)
             db_.close();
         },
         [this, live = db_.path()] {
-            if (!db_.open(live, settings_.databasePassword()))
+            const QString server = settings_.text(QStringLiteral("database/server")).trimmed();
+            if (!(server.isEmpty() ? db_.open(live, settings_.databasePassword()) : db_.openServer(server)))
                 return false;
-            watchForDamage();
+            if (server.isEmpty())
+                watchForDamage();
             alarms_->RebuildAlarms();
             setHeader(QStringLiteral("租车业务"));
             return true;

@@ -16,7 +16,7 @@ QString findFile(const QString& folder, const QString& name)
     return dir.filePath(name);
 }
 
-QStringList checkInstallation(const QString& root)
+QStringList checkInstallation(const QString& root, bool databaseFile)
 {
     const auto broken = [](const QString& code) {
         return QStringLiteral("系统被破坏(错误代码：%1)，请与供应商联系！").arg(code);
@@ -38,6 +38,9 @@ QStringList checkInstallation(const QString& root)
     };
     QStringList failed;
     for (const Check& c : checks) {
+        // An installation on a database server has no database file.
+        if (!databaseFile && c.code == QLatin1String("mdb"))
+            continue;
         const QFileInfo fi(c.path);
         if (c.folder ? !fi.isDir() : !fi.isFile())
             failed << broken(c.code);

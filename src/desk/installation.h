@@ -6,7 +6,7 @@
 namespace installation {
 
 // Messages of the failed checks, in check order; empty when all pass.
-QStringList checkInstallation(const QString& root);
+QStringList checkInstallation(const QString& root, bool databaseFile = true);
 
 // Names in folder whose lower-case form contains marker (".mp3", ".jpg").
 QStringList listFiles(const QString& folder, const QString& marker);

@@ -3,7 +3,6 @@
 
 #include <QFont>
 #include <QSet>
-#include <sqlite3.h>
 
 namespace queries {
 
@@ -56,27 +55,15 @@ store::Status ResultModel::open(store::Database* db, const ResultQuery& query)
         if (!query.orderBy.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + query.orderBy;
 
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        int rc = sqlite3_prepare_v2(db->handle(), text.constData(), int(text.size()), &st, nullptr);
-        if (rc == SQLITE_OK) {
-            for (int i = 0; i < query.params.size(); ++i)
-                store::bindValue(st, i + 1, query.params[i]);
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                if (filtered) {
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, keyWidth_));
-                    if (!query.filter(t ? QString::fromUtf8(t, sqlite3_column_bytes(st, keyWidth_)) : QString()))
-                        continue;
-                }
-                for (int k = 0; k < keyWidth_; ++k)
-                    ids_.append(sqlite3_column_int64(st, k));
-            }
-        }
-        if (rc != SQLITE_DONE) {
-            status = store::Status::failure(db->lastError());
+        status = db->each(sql, query.params, [this, filtered, &query](const QVariantList& row) {
+            if (filtered && !query.filter(row.value(keyWidth_).toString()))
+                return true;
+            for (int k = 0; k < keyWidth_; ++k)
+                ids_.append(row.value(k).toLongLong());
+            return true;
+        });
+        if (!status)
             ids_.clear();
-        }
-        sqlite3_finalize(st);
         open_ = status.ok();
     }
     if (!open_)
@@ -271,42 +258,24 @@ store::Status ResultModel::walk(const std::function<bool(int, const QList<QByteA
     if (!query_.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + query_.orderBy;
 
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr);
-    if (rc == SQLITE_OK) {
-        for (int i = 0; i < query_.params.size(); ++i)
-            store::bindValue(st, i + 1, query_.params[i]);
-        const int first = filtered ? 1 : 0;
-        const int n = int(query_.columns.size());
-        const QByteArray marker = photoMarker().toUtf8();
-        QList<QByteArray> cells;
-        int row = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            auto textAt = [st](int i) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                return t ? QByteArray(t, sqlite3_column_bytes(st, i)) : QByteArray();
-            };
-            if (filtered && !query_.filter(QString::fromUtf8(textAt(0))))
-                continue;
-            cells.clear();
-            for (int i = 0; i < n; ++i) {
-                if (query_.columns[i].photo)
-                    cells << (sqlite3_column_type(st, first + i) == SQLITE_NULL ? QByteArray() : marker);
-                else
-                    cells << textAt(first + i);
-            }
-            if (!visit(row++, cells)) {
-                rc = SQLITE_DONE;
-                break;
-            }
+    const int first = filtered ? 1 : 0;
+    const int n = int(query_.columns.size());
+    const QByteArray marker = photoMarker().toUtf8();
+    QList<QByteArray> cells;
+    int row = 0;
+    return db_->each(sql, query_.params, [&](const QVariantList& values) {
+        if (filtered && !query_.filter(values.value(0).toString()))
+            return true;
+        cells.clear();
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = values.value(first + i);
+            if (query_.columns[i].photo)
+                cells << (v.isNull() ? QByteArray() : marker);
+            else
+                cells << (v.isNull() ? QByteArray() : v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8());
         }
-    }
-    store::Status status;
-    if (rc != SQLITE_DONE)
-        status = store::Status::failure(db_->lastError());
-    sqlite3_finalize(st);
-    return status;
+        return visit(row++, cells);
+    });
 }
 
 } // namespace queries

@@ -95,7 +95,9 @@ void ResetDialog::Button1Click()
     // dialog stays open so 确定 can be pressed again.
     store::Database db;
     const store::Settings settings(settingsFile_);
-    store::Status s = db.open(databaseFile_, settings.databasePassword());
+    // database/server names a database server; empty: the file.
+    const QString server = settings.text(QStringLiteral("database/server")).trimmed();
+    store::Status s = server.isEmpty() ? db.open(databaseFile_, settings.databasePassword()) : db.openServer(server);
     if (s)
         s = runReset(db, chosen);
     db.close();

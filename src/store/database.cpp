@@ -1,4 +1,6 @@
 #include "database.h"
+#include "pgconnection.h"
+#include "pgsql.h"
 #include "photostore.h"
 #include "schema.h"
 #include "statementlog.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -140,6 +143,7 @@ int bindValue(void* stmt, int index, const QVariant& value)
     return sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+Database::Database() = default;
 Database::~Database() { close(); }
 
 bool Database::damageCheckDone() const { return check_ && check_->done; }
@@ -347,12 +351,132 @@ void Database::close()
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    pg_.reset();
     depth_ = 0;
+    changes_ = lastInsertId_ = 0;
+    lastServerError_.clear();
 }
 
 QString Database::lastError() const
 {
+    if (pg_)
+        return lastServerError_;
     return db_ ? describe(db_, sqlite3_extended_errcode(db_)) : QString();
+}
+
+QString Database::serverName() const { return pg_ ? pg_->serverName() : QString(); }
+
+qint64 Database::changes() const
+{
+    if (pg_)
+        return changes_;
+    return db_ ? sqlite3_changes(db_) : 0;
+}
+
+qint64 Database::lastInsertId() const
+{
+    if (pg_)
+        return lastInsertId_;
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+Status Database::openServer(const QString& conninfo)
+{
+    close();
+    if (conninfo.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("没有设置数据库服务器：设置 database/server 是空的。"));
+    auto c = std::make_unique<pg::Connection>();
+    // An unreachable server, a refused login or an unsupported version is
+    // told by the connection, naming the server.
+    if (Status s = c->connect(conninfo); !s)
+        return s;
+    const QString name = c->serverName();
+    pg::Inspection found;
+    if (Status s = pg::inspect(*c, &found); !s)
+        return Status::failure(QStringLiteral("无法读取数据库服务器 %1 上的数据库：%2").arg(name, s.error()));
+    switch (found.contents) {
+    case pg::Contents::Empty:
+        return Status::failure(QStringLiteral("数据库服务器 %1 上的这个数据库是空的，还没有本系统的表。"
+                                              "请先用 mkinstall --server 在上面建立本系统的数据库，或检查连接设置中的数据库名。")
+                                   .arg(name));
+    case pg::Contents::Foreign:
+        if (!found.foreignTables.isEmpty())
+            return Status::failure(QStringLiteral("数据库服务器 %1 上的这个数据库存有其他程序的表（%2），不是本系统的数据库，"
+                                                  "系统不会使用它。请检查连接设置中的数据库名，或与管理员联系。")
+                                       .arg(name, found.foreignTables.mid(0, 5).join(QStringLiteral("、"))));
+        return Status::failure(QStringLiteral("数据库服务器 %1 上的这个数据库缺少本系统的表或表的列不同（%2），"
+                                              "不是本版本的数据库，系统不会使用它。请与管理员联系。")
+                                   .arg(name, (found.missingTables + found.alteredTables).mid(0, 5).join(QStringLiteral("、"))));
+    case pg::Contents::Ours:
+        break;
+    }
+    pg_ = std::move(c);
+    return {};
+}
+
+namespace {
+
+// The table an INSERT writes to, unquoted; empty for any other statement.
+QString insertTable(const QString& sql)
+{
+    static const QRegularExpression insert(
+        QStringLiteral("^\\s*INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO\\s+(\"(?:[^\"]|\"\")*\"|[^\\s(]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = insert.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QString name = m.captured(1);
+    if (name.startsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return name;
+}
+
+// Integer columns of the server's answer read as the file gives them.
+QVariant serverCell(const QVariant& v, unsigned type)
+{
+    constexpr unsigned int8 = 20, int2 = 21, int4 = 23;
+    if (!v.isNull() && (type == int8 || type == int2 || type == int4))
+        return v.toLongLong();
+    return v;
+}
+
+} // namespace
+
+// A statement in the file's text on the server: translated; an insert into
+// a table of ours brings back the row id it gave.
+Status Database::serverExec(const QString& sql, const QVariantList& params, Rows* out)
+{
+    QString text = sql;
+    bool returning = false;
+    if (const QString table = insertTable(sql); !table.isEmpty() && !sql.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
+        const QString id = table == photostore::photoTable() ? QStringLiteral("hao")
+                           : table == photostore::previewTable() || !pg::serverTables().contains(table) ? QString()
+                                                                                                        : QStringLiteral("_rowid_");
+        if (!id.isEmpty()) {
+            text = text.trimmed();
+            if (text.endsWith(QLatin1Char(';')))
+                text.chop(1);
+            text += QStringLiteral(" RETURNING ") + id;
+            returning = true;
+        }
+    }
+    pg::Result r;
+    Status s = pg_->exec(pg::translate(text), params, &r);
+    if (!s) {
+        lastServerError_ = s.error();
+        return s;
+    }
+    changes_ = r.affected;
+    if (returning && !r.rows.isEmpty() && !r.rows.last().isEmpty())
+        lastInsertId_ = r.rows.last().first().toLongLong();
+    if (out) {
+        out->columns = r.columns;
+        out->rows = std::move(r.rows);
+        for (QVariantList& row : out->rows)
+            for (int c = 0; c < row.size() && c < r.types.size(); ++c)
+                row[c] = serverCell(row[c], r.types[c]);
+    }
+    return {};
 }
 
 Status checkFileSize(Database& db)
@@ -513,6 +637,8 @@ Status Database::prepare(const QString& sql, const QVariantList& params, sqlite3
 
 Status Database::exec(const QString& sql, const QVariantList& params)
 {
+    if (pg_)
+        return serverExec(sql, params, nullptr);
     Stmt st;
     if (Status s = prepare(sql, params, &st.s); !s)
         return s;
@@ -530,6 +656,13 @@ Status Database::exec(const QString& sql, const QVariantList& params)
 Status Database::scalar(const QString& sql, const QVariantList& params, QVariant* out)
 {
     *out = QVariant();
+    if (pg_) {
+        Rows r;
+        Status s = serverExec(sql, params, &r);
+        if (s && !r.rows.isEmpty() && !r.rows.first().isEmpty())
+            *out = r.rows.first().first();
+        return s;
+    }
     Stmt st;
     if (Status s = prepare(sql, params, &st.s); !s)
         return s;
@@ -551,8 +684,66 @@ Status Database::scalar(const QString& sql, const QVariantList& params, QVariant
     return {};
 }
 
+Status Database::each(const QString& sql, const QVariantList& params,
+                      const std::function<bool(const QVariantList&)>& visit, QStringList* columns)
+{
+    if (pg_) {
+        Rows r;
+        if (Status s = serverExec(sql, params, &r); !s)
+            return s;
+        if (columns)
+            *columns = r.columns;
+        for (const QVariantList& row : std::as_const(r.rows))
+            if (!visit(row))
+                break;
+        return {};
+    }
+    Stmt st;
+    if (Status s = prepare(sql, params, &st.s); !s)
+        return s;
+    const int n = sqlite3_column_count(st.s);
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < n; ++i)
+            *columns << QString::fromUtf8(sqlite3_column_name(st.s, i));
+    }
+    QVariantList row;
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        row.clear();
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st.s, i)) {
+            case SQLITE_NULL: row << QVariant(); break;
+            case SQLITE_BLOB:
+                row << QByteArray(static_cast<const char*>(sqlite3_column_blob(st.s, i)), sqlite3_column_bytes(st.s, i));
+                break;
+            default:
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.s, i)),
+                                         sqlite3_column_bytes(st.s, i));
+            }
+        }
+        if (!visit(row))
+            return {};
+    }
+    if (rc != SQLITE_DONE)
+        return Status::failure(describe(db_, rc));
+    return {};
+}
+
+Status Database::select(const QString& sql, const QVariantList& params, Rows* out)
+{
+    out->rows.clear();
+    return each(sql, params, [out](const QVariantList& row) { out->rows << row; return true; }, &out->columns);
+}
+
 Transaction::Transaction(Database& db) : db_(db)
 {
+    if (db_.pg_) {
+        begun_ = db_.pg_->begin();
+        active_ = begun_.ok();
+        return;
+    }
     name_ = QStringLiteral("tx%1").arg(db_.depth_);
     begun_ = db_.exec(QStringLiteral("SAVEPOINT ") + name_);
     if (begun_) {
@@ -565,6 +756,10 @@ Transaction::~Transaction()
 {
     if (!active_)
         return;
+    if (db_.pg_) {
+        db_.pg_->rollback();
+        return;
+    }
     db_.exec(QStringLiteral("ROLLBACK TO ") + name_);
     db_.exec(QStringLiteral("RELEASE ") + name_);
     --db_.depth_;
@@ -574,6 +769,14 @@ Status Transaction::commit()
 {
     if (!active_)
         return begun_.ok() ? Status::failure(QStringLiteral("事务已结束")) : begun_;
+    if (db_.pg_) {
+        // A commit that did not end the transaction (or savepoint) leaves
+        // it to the rollback of the destructor.
+        const int depth = db_.pg_->depth();
+        Status s = db_.pg_->commit();
+        active_ = db_.pg_->depth() >= depth;
+        return s;
+    }
     Status s = db_.exec(QStringLiteral("RELEASE ") + name_);
     if (s) {
         active_ = false;

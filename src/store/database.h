@@ -1,7 +1,9 @@
 // The encrypted database file and its one connection.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <atomic>
@@ -11,6 +13,10 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace store::pg {
+class Connection;
+}
 
 namespace store {
 
@@ -29,11 +35,20 @@ private:
     bool failed_ = false;
 };
 
-// One open SQLCipher database. Opening never creates or alters a file;
-// create() makes a new one with the schema.
+// The rows of a statement: every cell null, text (QString) or a blob
+// (QByteArray). Text of numbers reads as the database writes them.
+struct Rows {
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+
+// One open store: the SQLCipher file or a database on a PostgreSQL server.
+// Statement texts are the file's on both; on the server they are turned
+// into its dialect. Opening never creates or alters a file; create() makes
+// a new one with the schema.
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -58,8 +73,17 @@ public:
     bool damaged() const;
     struct FullCheck;
 
+    // Opens our database on a PostgreSQL server (a libpq connection
+    // string). An unreachable server, a refused login, an empty database
+    // or one holding other tables is refused with a sentence naming the
+    // server; nothing is created there.
+    Status openServer(const QString& conninfo);
+    bool onServer() const { return pg_ != nullptr; }
+    // The server as the operator knows it (empty for the file).
+    QString serverName() const;
+
     void close();
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return db_ != nullptr || pg_ != nullptr; }
     // Runs first whenever the connection closes: background work on the
     // connection (the day's copy) is stopped before the handle goes.
     void setCloseGuard(std::function<void()> guard) { closeGuard_ = std::move(guard); }
@@ -69,7 +93,19 @@ public:
     Status exec(const QString& sql, const QVariantList& params = {});
     // First column of the first row of a select, or a null QVariant.
     Status scalar(const QString& sql, const QVariantList& params, QVariant* out);
+    // Every row of a select, one at a time, until visit returns false.
+    // columns (optional) gets the result's column names first.
+    Status each(const QString& sql, const QVariantList& params, const std::function<bool(const QVariantList&)>& visit,
+                QStringList* columns = nullptr);
+    // The whole result of a select.
+    Status select(const QString& sql, const QVariantList& params, Rows* out);
+    // Rows changed by the last statement, and the row id the last insert
+    // gave its row.
+    qint64 changes() const;
+    qint64 lastInsertId() const;
 
+    // The file's own connection (null on the server): for what only the
+    // file has (rekeying, the file's backup copy).
     sqlite3* handle() const { return db_; }
     QString lastError() const;
 
@@ -80,7 +116,13 @@ private:
     void startFullCheck(const QString& key);
     void stopFullCheck();
 
+    Status serverExec(const QString& sql, const QVariantList& params, Rows* out);
+
     sqlite3* db_ = nullptr;
+    std::unique_ptr<pg::Connection> pg_;
+    qint64 changes_ = 0;
+    qint64 lastInsertId_ = 0;
+    QString lastServerError_;
     QString path_;
     int depth_ = 0;
     int pageSize_ = 4096;  // the cipher page size the file was opened with

@@ -229,8 +229,10 @@ Status Connection::run(const QString& sql, const QVariantList& params, Result* o
         if (out) {
             *out = {};
             const int cols = PQnfields(res.get());
-            for (int c = 0; c < cols; ++c)
+            for (int c = 0; c < cols; ++c) {
                 out->columns << QString::fromUtf8(PQfname(res.get(), c));
+                out->types << unsigned(PQftype(res.get(), c));
+            }
             const int rows = PQntuples(res.get());
             out->rows.reserve(rows);
             for (int r = 0; r < rows; ++r) {

@@ -18,6 +18,7 @@ namespace store::pg {
 // QByteArray for a bytea column.
 struct Result {
     QStringList columns;
+    QList<unsigned> types;  // the server's type of each column (its oid)
     QList<QVariantList> rows;
     qint64 affected = 0;   // rows a command changed
     QString command;       // the server's command tag: INSERT, COMMIT, ROLLBACK...

@@ -163,6 +163,8 @@ public:
             return pragma;
         numberParams();
         rewriteWords();
+        numericTruths();
+        nameSubqueries();
         expandStars();
         return render(0, t_.size(), true);
     }
@@ -294,6 +296,79 @@ private:
         }
     }
 
+    // A parenthesised comparison joined to text with || reads 1 or 0 in
+    // the file; the server would write true or false.
+    void numericTruths()
+    {
+        for (size_t i = 0; i < t_.size(); ++i) {
+            if (t_[i].kind != Token::Open)
+                continue;
+            const size_t close = match(i);
+            if (close >= t_.size())
+                continue;
+            // A group that is itself a comparison, not a call's arguments
+            // nor a subquery.
+            const size_t callee = i > 0 ? prev(i) : size_t(-1);
+            if (callee != size_t(-1) && t_[callee].kind == Token::Word && !isWord(t_[callee], "AND")
+                && !isWord(t_[callee], "OR") && !isWord(t_[callee], "NOT") && !isWord(t_[callee], "SELECT"))
+                continue;
+            const size_t head = next(i, close);
+            if (head < close && isWord(t_[head], "SELECT"))
+                continue;
+            bool truth = false;
+            for (size_t k = i + 1; k < close && !truth; ++k) {
+                if (t_[k].kind == Token::Open)
+                    k = match(k);
+                else if (t_[k].kind == Token::Op)
+                    truth = QStringList{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<"),
+                                        QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")}
+                                .contains(t_[k].text);
+                else
+                    truth = isWord(t_[k], "IS") || isWord(t_[k], "LIKE") || isWord(t_[k], "IN") || isWord(t_[k], "BETWEEN");
+            }
+            if (!truth)
+                continue;
+            auto concat = [this](size_t k) {
+                return k < t_.size() && t_[k].kind == Token::Op && t_[k].text == QLatin1String("||");
+            };
+            if (concat(next(close, t_.size())) || (i > 0 && prev(i) != size_t(-1) && concat(prev(i))))
+                t_[close].text = QStringLiteral(")::int");
+        }
+    }
+
+    // A subquery in FROM needs a name on the server; the file's may go
+    // without one.
+    void nameSubqueries()
+    {
+        int named = 0;
+        for (size_t i = 0; i < t_.size(); ++i) {
+            if (!isWord(t_[i], "FROM") && !isWord(t_[i], "JOIN"))
+                continue;
+            const size_t open = next(i, t_.size());
+            if (open >= t_.size() || t_[open].kind != Token::Open)
+                continue;
+            const size_t head = next(open, t_.size());
+            if (head >= t_.size() || !isWord(t_[head], "SELECT"))
+                continue;
+            const size_t close = match(open);
+            if (close >= t_.size())
+                continue;
+            const size_t after = next(close, t_.size());
+            const bool alias = after < t_.size()
+                               && (isWord(t_[after], "AS")
+                                   || ((t_[after].kind == Token::Word || t_[after].kind == Token::Ident)
+                                       && !isWord(t_[after], "WHERE") && !isWord(t_[after], "GROUP")
+                                       && !isWord(t_[after], "ORDER") && !isWord(t_[after], "LIMIT")
+                                       && !isWord(t_[after], "UNION") && !isWord(t_[after], "JOIN")
+                                       && !isWord(t_[after], "LEFT") && !isWord(t_[after], "INNER")
+                                       && !isWord(t_[after], "CROSS") && !isWord(t_[after], "ON")
+                                       && !isWord(t_[after], "HAVING") && !isWord(t_[after], "EXCEPT")
+                                       && !isWord(t_[after], "INTERSECT")));
+            if (!alias)
+                t_[close].text += QStringLiteral(" AS __from%1").arg(++named);
+        }
+    }
+
     bool inCast(size_t i) const
     {
         int depth = 0;
@@ -406,13 +481,32 @@ private:
                         // whole number of a text and 0 when there is none;
                         // the server's would fail the statement.
                         const QString x = QStringLiteral("(") + render(open + 1, as, false).trimmed() + QStringLiteral(")");
-                        out += QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE("
+                        out += QStringLiteral("(CASE WHEN CAST(%1 AS text) IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE("
                                               "substring(CAST(%1 AS text) FROM '^\\s*([-+]?[0-9]+)'), '0') AS numeric), "
                                               "9223372036854775807), -9223372036854775808) AS bigint) END)")
                                    .arg(x);
                         i = close;
                         continue;
                     }
+                }
+                if (call && isWord(t, "GROUP_CONCAT")) {
+                    // The file's list of a group's values; ',' between them
+                    // unless told.
+                    const size_t close = match(open);
+                    const auto args = split(open + 1, close);
+                    const QString x = render(args[0].first, args[0].second, false).trimmed();
+                    const QString sep = args.size() > 1 ? render(args[1].first, args[1].second, false).trimmed()
+                                                        : QStringLiteral("','");
+                    out += QStringLiteral("string_agg(CAST(%1 AS text), %2)").arg(x, sep);
+                    i = close;
+                    continue;
+                }
+                if (call && isWord(t, "HEX")) {
+                    // Upper-case hex digits of a blob, as the file writes them.
+                    const size_t close = match(open);
+                    out += QStringLiteral("upper(encode(%1, 'hex'))").arg(render(open + 1, close, false).trimmed());
+                    i = close;
+                    continue;
                 }
                 if (call && (isWord(t, "SUBSTR") || isWord(t, "SUBSTRING"))) {
                     const size_t close = match(open);
@@ -557,6 +651,8 @@ QStringList serverColumns(const QString& table)
             return schema::storedColumns(t);
     if (table == archiveTable)
         return {QStringLiteral("名称"), QStringLiteral("打印时间"), QStringLiteral("页面")};
+    if (table == photoTables[0])
+        return {QStringLiteral("hao"), QStringLiteral("biao"), QStringLiteral("hang"), QStringLiteral("lie"), QStringLiteral("tu")};
     if (photoTables.contains(table))
         return {QStringLiteral("biao"), QStringLiteral("hang"), QStringLiteral("lie"), QStringLiteral("tu")};
     return {};
@@ -592,10 +688,29 @@ Status schemaStatements(QStringList* out)
     }
     *out << QStringLiteral("CREATE TABLE %1 (%2, \"名称\" %3 NOT NULL, \"打印时间\" %3 NOT NULL, \"页面\" bytea NOT NULL)")
                 .arg(quoted(archiveTable), rowId, text);
-    for (const QString& t : photoTables)
-        *out << QStringLiteral("CREATE TABLE %1 (biao %2 NOT NULL, hang bigint NOT NULL, lie %2 NOT NULL, tu bytea NOT NULL, "
-                               "PRIMARY KEY (biao, hang, lie))")
-                    .arg(quoted(t), text);
+    // Photos are numbered as in the file (a replaced photo never gets the
+    // number of the one it replaced); one photo per row and column.
+    *out << QStringLiteral("CREATE TABLE zhaopian (hao bigint GENERATED BY DEFAULT AS IDENTITY UNIQUE, biao %1 NOT NULL, "
+                           "hang bigint NOT NULL, lie %1 NOT NULL, tu bytea NOT NULL, UNIQUE (biao, hang, lie))")
+                .arg(text);
+    *out << QStringLiteral("CREATE TABLE yulan (biao %1 NOT NULL, hang bigint NOT NULL, lie %1 NOT NULL, tu bytea NOT NULL, "
+                           "PRIMARY KEY (biao, hang, lie))")
+                .arg(text);
+    // Deleting a row of a table with photos deletes its photos and
+    // previews, in the same transaction.
+    *out << QStringLiteral("CREATE FUNCTION zhaopian_delete() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+                           "DELETE FROM zhaopian WHERE biao = TG_TABLE_NAME AND hang = OLD.%1; "
+                           "DELETE FROM yulan WHERE biao = TG_TABLE_NAME AND hang = OLD.%1; "
+                           "RETURN NULL; END $body$")
+                .arg(quoted(QString::fromLatin1(rowIdColumn)));
+    for (const schema::Table& t : schema::tables()) {
+        bool photos = false;
+        for (const QString& c : t.columns)
+            photos = photos || schema::isPhotoColumn(t.name, c);
+        if (photos)
+            *out << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION zhaopian_delete()")
+                        .arg(quoted(QStringLiteral("zhaopian_") + t.name), quoted(t.name));
+    }
     QSet<QString> uniqueDone;
     for (const fresh::Index& index : fresh.indexes) {
         QStringList cols;
@@ -623,6 +738,7 @@ QStringList rowIdCounterResets()
             out << QStringLiteral("SELECT setval(pg_get_serial_sequence(%1, %2), COALESCE(MAX(%3), 0) + 1, false) FROM %4")
                        .arg(literal(quoted(t)), literal(QString::fromLatin1(rowIdColumn)),
                             quoted(QString::fromLatin1(rowIdColumn)), quoted(t));
+    out << QStringLiteral("SELECT setval(pg_get_serial_sequence('zhaopian', 'hao'), COALESCE(MAX(hao), 0) + 1, false) FROM zhaopian");
     return out;
 }
 

@@ -105,7 +105,8 @@ Status keepPreview(Database& db, const QString& table, qint64 rowId, const QStri
         : QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE _rowid_ = %2 AND %3 IS NOT NULL) "
                          "AND NOT EXISTS (SELECT 1 FROM zhaopian WHERE biao = %4 AND hang = %2 AND lie = %5)")
               .arg(quotedName(table)).arg(rowId).arg(quotedName(column), literal(table), literal(column));
-    return db.exec(QStringLiteral("INSERT OR IGNORE INTO yulan (biao, hang, lie, tu) SELECT ?, ?, ?, ? WHERE %1").arg(still),
+    return db.exec(QStringLiteral("INSERT OR IGNORE INTO yulan (biao, hang, lie, tu) SELECT ?, CAST(? AS INTEGER), ?, ? WHERE %1")
+                       .arg(still),
                    {table, rowId, column, preview.isNull() ? QByteArray("") : preview});
 }
 
@@ -125,6 +126,9 @@ const QString& previewTable()
 
 Status createTables(Database& db)
 {
+    // A server database gets both tables and their triggers with its schema.
+    if (db.onServer())
+        return {};
     QStringList sql = {
         // AUTOINCREMENT: a replaced photo never gets the number of the one it
         // replaced, so a preview made meanwhile can tell it is stale.
@@ -150,6 +154,8 @@ Status createTables(Database& db)
 
 bool hasTables(Database& db)
 {
+    if (db.onServer())
+        return true;
     QVariant n;
     return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('zhaopian', 'yulan')"),
                      {}, &n)
@@ -276,15 +282,20 @@ Status movePhotosOutOfRows(Database& db, const Progress& progress, qint64* moved
                 for (const QString& c : t.second) {
                     // The row's copy is the newer one: it replaces what the
                     // photo table holds, and the preview made of that goes.
+                    const QString held = QStringLiteral("EXISTS (SELECT 1 FROM %2 WHERE _rowid_ = ? AND %1 IS NOT NULL)")
+                                             .arg(quotedName(c), table);
+                    if (Status s = db.exec(QStringLiteral("DELETE FROM zhaopian WHERE biao = ? AND hang = ? AND lie = ? AND ")
+                                               + held,
+                                           {t.first, id, c, id});
+                        !s)
+                        return s;
                     const QString copy = QStringLiteral(
-                        "INSERT OR REPLACE INTO zhaopian (biao, hang, lie, tu) SELECT ?, _rowid_, ?, %1 FROM %2 "
+                        "INSERT INTO zhaopian (biao, hang, lie, tu) SELECT ?, _rowid_, ?, %1 FROM %2 "
                         "WHERE _rowid_ = ? AND %1 IS NOT NULL")
                                              .arg(quotedName(c), table);
                     if (Status s = db.exec(copy, {t.first, c, id}); !s)
                         return s;
-                    QVariant changed;
-                    db.scalar(QStringLiteral("SELECT changes()"), {}, &changed);
-                    if (changed.toLongLong() > 0) {
+                    if (db.changes() > 0) {
                         if (Status s = db.exec(QStringLiteral("DELETE FROM yulan WHERE biao = ? AND hang = ? AND lie = ?"),
                                                {t.first, id, c});
                             !s)
@@ -349,11 +360,8 @@ Status buildPreviews(Database& db, const Progress& progress, qint64* made)
         for (const Pending& p : slice) {
             if (Status s = keepPreview(db, p.table, p.row, p.column, p.number, p.preview); !s)
                 return s;
-            if (made) {
-                QVariant changed;
-                db.scalar(QStringLiteral("SELECT changes()"), {}, &changed);
-                *made += changed.toLongLong();
-            }
+            if (made)
+                *made += db.changes();
         }
         if (Status s = tx.commit(); !s)
             return s;

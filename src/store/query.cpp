@@ -202,6 +202,8 @@ Status Query::fetch()
     pos_ = 0;
     if (!db_ || !db_->isOpen())
         return Status::failure(QStringLiteral("数据库未打开"));
+    if (db_->onServer())
+        return fetchFromServer();
     observeStatement(sql_, params_);
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql_.toUtf8();
@@ -249,6 +251,49 @@ Status Query::fetch()
     return s;
 }
 
+// The same result from the server: a photo's length stands for the photo
+// (read on demand), other blobs arrive whole.
+Status Query::fetchFromServer()
+{
+    Rows result;
+    if (Status s = db_->select(sql_, params_, &result); !s)
+        return s;
+    int rowIdAt = -1;
+    QList<int> shown;
+    QList<bool> lengthOnly;
+    for (int i = 0; i < result.columns.size(); ++i) {
+        const QString& name = result.columns[i];
+        if (editable_ && name == rowIdColumn) {
+            rowIdAt = i;
+            continue;
+        }
+        index_.insert(name, int(columns_.size()));
+        columns_ << name;
+        shown << i;
+        lengthOnly << (editable_ && schema::isPhotoColumn(table_, name) && tableColumns(table_).contains(name));
+    }
+    rows_.reserve(result.rows.size());
+    for (const QVariantList& got : std::as_const(result.rows)) {
+        QVariantList row;
+        row.reserve(columns_.size());
+        for (int k = 0; k < shown.size(); ++k) {
+            const QVariant& v = got.value(shown[k]);
+            if (v.isNull())
+                row << QVariant();
+            else if (lengthOnly[k])
+                row << lazy(v.toLongLong());
+            else if (v.typeId() == QMetaType::QByteArray)
+                row << lazy(v.toByteArray().size());
+            else
+                row << v.toString();
+        }
+        if (rowIdAt >= 0)
+            rowIds_ << got.value(rowIdAt).toLongLong();
+        rows_ << row;
+    }
+    return {};
+}
+
 QVariant Query::loadBlob(int column) const
 {
     if (heldRow_ != pos_) {
@@ -280,10 +325,23 @@ QVariant Query::loadBlob(int column) const
         params = params_;
         skip = pos_;
     }
+    QVariant out;
+    if (db_->onServer()) {
+        // The row id's statement or the result's own, up to the current row.
+        Rows result;
+        if (!db_->select(sql, params, &result) || result.rows.size() <= skip)
+            return {};
+        const int at = byRowId ? 0 : int(result.columns.indexOf(columns_[column]));
+        const QVariant v = result.rows[skip].value(at);
+        if (v.isNull())
+            return {};
+        out = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        held_.insert(column, out.toByteArray());
+        return out;
+    }
     observeStatement(sql, params);
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
-    QVariant out;
     if (sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK) {
         for (int i = 0; i < params.size(); ++i)
             bindValue(st, i + 1, params[i]);
@@ -490,7 +548,7 @@ Status Query::post()
         }
         s = db_->exec(sql, values);
         if (s)
-            rowId = sqlite3_last_insert_rowid(db_->handle());
+            rowId = db_->lastInsertId();
     } else if (s) {
         rowId = rowIds_[pos_];
         if (!cols.isEmpty()) {

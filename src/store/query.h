@@ -116,6 +116,7 @@ signals:
 private:
     enum Mode { Browse, Inserting, Editing };
     Status fetch();
+    Status fetchFromServer();
     void setPos(int pos);
     // The blob of a cell held as a marker, read for the current row.
     QVariant loadBlob(int column) const;

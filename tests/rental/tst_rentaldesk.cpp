@@ -958,9 +958,19 @@ void TestRentalDesk::failingWriteWritesNothing()
     open();
     QSignalSpy alarms(desk, &DeskPanel::alarmsChanged);
     // The last of the three writes fails.
-    QVERIFY(f->window->database()
-                .exec("CREATE TRIGGER refuse BEFORE UPDATE ON cheliangxinxi BEGIN SELECT RAISE(ABORT, '磁盘已满'); END")
-                .ok());
+    if (TempInstall::onServer()) {
+        QVERIFY(f->window->database()
+                    .exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+                          "RAISE EXCEPTION '磁盘已满'; END $body$")
+                    .ok());
+        QVERIFY(f->window->database()
+                    .exec("CREATE TRIGGER refuse BEFORE UPDATE ON cheliangxinxi FOR EACH ROW EXECUTE FUNCTION refuse()")
+                    .ok());
+    } else {
+        QVERIFY(f->window->database()
+                    .exec("CREATE TRIGGER refuse BEFORE UPDATE ON cheliangxinxi BEGIN SELECT RAISE(ABORT, '磁盘已满'); END")
+                    .ok());
+    }
     fillValid();
     const QString name = QStringLiteral("O'Bri\"en");
     const QString address = QStringLiteral("'); DROP TABLE zuchejilu; -- 𠀀路");
@@ -978,7 +988,9 @@ void TestRentalDesk::failingWriteWritesNothing()
     QCOMPARE(c("ComboBox9")->currentText(), QStringLiteral("苏CA10001"));
     QCOMPARE(e("Edit150")->text(), QStringLiteral("2024-03-08 09:30:00"));
     QCOMPARE(desk->renterNumber(), proposed);
-    QVERIFY(f->window->database().exec("DROP TRIGGER refuse").ok());
+    QVERIFY(f->window->database()
+                .exec(TempInstall::onServer() ? "DROP TRIGGER refuse ON cheliangxinxi" : "DROP TRIGGER refuse")
+                .ok());
     f->dialogs.calls.clear();
     confirm();
     QCOMPARE(f->dialogs.texts().last(), QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  "));

@@ -203,7 +203,7 @@ void TestPgConnection::translate_data()
         << "SELECT \"时_ItemIndex\" AS \"Total\", CAST(a AS VARCHAR(20)) FROM cheliangxinxi";
     QTest::newRow("the file's lenient integer cast")
         << "SELECT SUM(CAST(\"实收租金\" AS INTEGER) >> 32) FROM zuchejilu"
-        << "SELECT SUM((CASE WHEN (\"实收租金\") IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE(substring("
+        << "SELECT SUM((CASE WHEN CAST((\"实收租金\") AS text) IS NULL THEN NULL ELSE CAST(GREATEST(LEAST(CAST(COALESCE(substring("
            "CAST((\"实收租金\") AS text) FROM '^\\s*([-+]?[0-9]+)'), '0') AS numeric), 9223372036854775807), "
            "-9223372036854775808) AS bigint) END) >> 32) FROM zuchejilu";
     QTest::newRow("comments keep their question marks") << "SELECT a -- why?\nFROM t WHERE b = ?"
@@ -250,7 +250,7 @@ void TestPgConnection::schemaOnAnEmptyDatabase()
                                    && serverColumns(table).contains(row[0].toString())
                                    && (row[0].toString().contains(QStringLiteral("照片"))
                                        || (table == QStringLiteral("datatimeimage") && row[0] == QStringLiteral("内容"))));
-            if (row[0] != QStringLiteral("hang") && row[0] != QStringLiteral("__rowid"))
+            if (row[0] != QStringLiteral("hang") && row[0] != QStringLiteral("__rowid") && row[0] != QStringLiteral("hao"))
                 QCOMPARE(row[1].toString(), bytes ? QStringLiteral("bytea") : QStringLiteral("text"));
         }
         const bool hidden = !QStringList{QStringLiteral("zhaopian"), QStringLiteral("yulan")}.contains(table);
@@ -318,6 +318,10 @@ void TestPgConnection::sameAnswersAsTheFile_data()
     QTest::newRow("like without ASCII case, nulls first")
         << QStringLiteral("SELECT 合同编号 FROM zuchejilu WHERE 车牌号码 LIKE ? ORDER BY 结算时间, 合同编号")
         << QVariantList{QStringLiteral("苏ca%")} << QStringList{QStringLiteral("合同编号")} << 7;
+    QTest::newRow("a list of a subquery's values, comparisons as 1 or 0")
+        << QStringLiteral("SELECT group_concat(n, ',') AS list FROM (SELECT 合同编号 || '/' || (结算时间 IS NULL) "
+                          "|| (车牌号码 LIKE ?) AS n FROM zuchejilu ORDER BY 合同编号)")
+        << QVariantList{QStringLiteral("苏ca%")} << QStringList{QStringLiteral("list")} << 1;
     QTest::newRow("like takes a backslash as itself")
         << QStringLiteral("SELECT 合同编号 FROM zuchejilu WHERE 车牌号码 LIKE ?") << QVariantList{QStringLiteral("A\\%")}
         << QStringList{QStringLiteral("合同编号")} << 1;

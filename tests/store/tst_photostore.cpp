@@ -76,7 +76,7 @@ qint64 addOlderVehicle(Database& db, const QString& plate, const QByteArray& pho
     if (!db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 状态, 车辆照片, 车主照片) VALUES (?, 'WAITTING', ?, ?)"),
                  {plate, photo, photo}))
         return -1;
-    return sqlite3_last_insert_rowid(db.handle());
+    return db.lastInsertId();
 }
 
 Query* openVehicle(Database& db, const QString& plate, QObject* parent)
@@ -137,6 +137,8 @@ void TestPhotoStore::photosLiveBesideTheRowWithPreviews()
 
 void TestPhotoStore::statusChangeWritesNoPhotoPage()
 {
+    if (TempInstall::onServer())
+        QSKIP("file only");
     // The same status change on a row of today and on a row of an earlier
     // version (photos inside the row): only the latter rewrites its photos.
     TempInstall inst;
@@ -214,14 +216,16 @@ void TestPhotoStore::olderRowsAreReadThenMovedOnce()
     QVERIFY(!photos::decodeJpeg(q->preview(QStringLiteral("车主照片"))).isNull());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM yulan")), 1);
 
-    const qint64 size = QFileInfo(inst.dbFile()).size();
+    const bool file = !TempInstall::onServer();
+    const qint64 size = file ? QFileInfo(inst.dbFile()).size() : 0;
     qint64 moved = 0, made = 0;
     QVERIFY(photostore::movePhotosOutOfRows(db, {}, &moved));
     QCOMPARE(moved, 18);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM cheliangxinxi WHERE 车辆照片 IS NOT NULL OR 车主照片 IS NOT NULL")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM zhaopian WHERE tu = ?"), {photo}), 18);
     // The pages the photos leave take the next ones: the file does not double.
-    QVERIFY2(QFileInfo(inst.dbFile()).size() < size + size / 3, qPrintable(QString::number(QFileInfo(inst.dbFile()).size())));
+    if (file)
+        QVERIFY2(QFileInfo(inst.dbFile()).size() < size + size / 3, qPrintable(QString::number(QFileInfo(inst.dbFile()).size())));
     QVERIFY(photostore::buildPreviews(db, {}, &made));
     QCOMPARE(made, 18); // the preview made from the row's copy goes with the move
     q = openVehicle(db, QStringLiteral("苏CA00003"), &owner);
@@ -230,6 +234,8 @@ void TestPhotoStore::olderRowsAreReadThenMovedOnce()
     QVERIFY(photostore::movePhotosOutOfRows(db, {}, &moved));
     QVERIFY(photostore::buildPreviews(db, {}, &made));
     QCOMPARE(moved + made, 0);
+    if (!file)
+        return;
     QVariant check;
     QVERIFY(db.scalar(QStringLiteral("PRAGMA integrity_check"), {}, &check));
     QCOMPARE(check.toString(), QStringLiteral("ok"));
@@ -253,6 +259,8 @@ void TestPhotoStore::undecodablePhotoGetsAnEmptyPreview()
 
 void TestPhotoStore::previewBuildResumesAfterAKill()
 {
+    if (TempInstall::onServer())
+        QSKIP("file only");
     TempInstall inst;
     Database& db = inst.db();
     const QByteArray photo = cameraPhoto(700, 500, 5);

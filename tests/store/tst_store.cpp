@@ -25,6 +25,14 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// Cases about the file itself (its encryption, pages, background check,
+// the raw library) have no counterpart on a server.
+#define FILE_ONLY()                        \
+    do {                                   \
+        if (TempInstall::onServer())       \
+            QSKIP("file only");            \
+    } while (false)
+
 } // namespace
 
 class TestStore : public QObject {
@@ -335,6 +343,7 @@ void TestStore::refusedFilesStayUntouched_data()
 
 void TestStore::refusedFilesStayUntouched()
 {
+    FILE_ONLY();
     QFETCH(QString, kind);
     TempInstall inst;
     inst.db().close();
@@ -393,6 +402,7 @@ void TestStore::refusedFilesStayUntouched()
 
 void TestStore::damageFoundInBackgroundStopsWrites()
 {
+    FILE_ONLY();
     TempInstall inst;
     inst.db().close();
     {
@@ -424,6 +434,7 @@ void TestStore::damageFoundInBackgroundStopsWrites()
 
 void TestStore::writesGoOnDuringTheBackgroundCheck()
 {
+    FILE_ONLY();
     TempInstall inst;
     {
         // Enough photo pages that the check reads for a while.
@@ -460,6 +471,7 @@ void TestStore::writesGoOnDuringTheBackgroundCheck()
 
 void TestStore::errorsReadAsSentences()
 {
+    FILE_ONLY();
     TempInstall inst;
     Database other;
     QVERIFY(other.open(inst.dbFile(), inst.password()));
@@ -495,6 +507,7 @@ void TestStore::creationIsWholeOrNothing()
 
 void TestStore::encryptedAtRest()
 {
+    FILE_ONLY();
     TempInstall inst;
     QVERIFY(inst.db().exec(QStringLiteral("INSERT INTO qc_yb (车牌域标) VALUES ('独一无二的标记')")));
     inst.db().close();
@@ -538,6 +551,7 @@ void TestStore::freshDatabaseIsSeeded()
 
 void TestStore::countAtScale()
 {
+    FILE_ONLY();
     TempInstall inst;
     {
         Transaction tx(inst.db());
@@ -568,6 +582,7 @@ void TestStore::countAtScale()
 
 void TestStore::oneKilobytePagesStillOpen()
 {
+    FILE_ONLY();
     TempInstall inst;
     QVariant pageSize;
     QVERIFY(inst.db().scalar(QStringLiteral("PRAGMA page_size"), {}, &pageSize));
@@ -660,6 +675,7 @@ QMap<qint64, QVariantList> rowsOf(Database& db, const schema::Table& t)
 
 void TestStore::olderLayoutIsRebuiltWithPhotosLast()
 {
+    FILE_ONLY();
     TempInstall inst;
     Database& db = inst.db();
     const schema::Table* vehicles = nullptr;

@@ -1,9 +1,16 @@
 #include "tempinstall.h"
+#include "pgconnection.h"
+#include "pgsql.h"
 #include "settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +27,22 @@ void copyTree(const QString& from, const QString& to)
     }
 }
 
+// The server the test run shares; every installation makes a database of
+// its own on it.
+QString sharedServer()
+{
+    return qEnvironmentVariable("RENTALMGR_TEST_SERVER");
+}
+
+// Exit status ctest reads as a skipped suite.
+constexpr int kSkipped = 77;
+
 } // namespace
+
+bool TempInstall::onServer()
+{
+    return qEnvironmentVariable("RENTALMGR_TEST_BACKEND") == QLatin1String("server");
+}
 
 TempInstall::TempInstall(bool fullLayout)
 {
@@ -35,10 +57,74 @@ TempInstall::TempInstall(bool fullLayout)
     }
     store::Settings settings(settingsFile());
     settings.setDatabasePassword(store::Settings::newDatabaseKey());
+    if (onServer()) {
+        createOnServer();
+        settings.setText(QStringLiteral("database/server"), server_);
+    }
     settings.save();
+    if (onServer()) {
+        const store::Status s = db_.openServer(server_);
+        if (!s)
+            qFatal("cannot open the test database on the server: %s", qPrintable(s.error()));
+        return;
+    }
     const store::Status s = db_.create(dbFile(), settings.databasePassword());
     if (!s)
         qFatal("cannot create a test database: %s", qPrintable(s.error()));
+}
+
+// A new database on the shared server with the schema and seed rows, laid
+// out in one transaction.
+void TempInstall::createOnServer()
+{
+    const QString shared = sharedServer();
+    if (shared.isEmpty()) {
+        std::fprintf(stderr, "SKIP: these suites run on a database server, but RENTALMGR_TEST_SERVER is not set "
+                             "(./test.sh starts one).\n");
+        std::exit(kSkipped);
+    }
+    static int made = 0;
+    serverDatabase_ = QStringLiteral("rmtest_%1_%2_%3")
+                          .arg(::getpid())
+                          .arg(++made)
+                          .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+    store::pg::Connection admin;
+    store::Status s = admin.connect(shared);
+    if (s)
+        s = admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(serverDatabase_));
+    if (!s)
+        qFatal("cannot create a test database on the server: %s", qPrintable(s.error()));
+    admin.close();
+    server_ = shared + QStringLiteral(" dbname=") + serverDatabase_;
+
+    QStringList ddl;
+    QList<store::pg::Statement> seeds;
+    store::pg::Connection c;
+    s = store::pg::schemaStatements(&ddl);
+    if (s)
+        s = store::pg::seedStatements(&seeds);
+    if (s)
+        s = c.connect(server_);
+    if (s)
+        s = c.begin();
+    for (int i = 0; s && i < ddl.size(); ++i)
+        s = c.exec(ddl[i]);
+    for (int i = 0; s && i < seeds.size(); ++i)
+        s = c.exec(seeds[i].sql, seeds[i].params);
+    if (s)
+        s = c.commit();
+    if (!s)
+        qFatal("cannot lay out the test database on the server: %s", qPrintable(s.error()));
+}
+
+TempInstall::~TempInstall()
+{
+    db_.close();
+    if (serverDatabase_.isEmpty())
+        return;
+    store::pg::Connection admin;
+    if (admin.connect(sharedServer()))
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(serverDatabase_));
 }
 
 QString TempInstall::settingsFile() const { return store::Settings::fileIn(dataPath()); }
