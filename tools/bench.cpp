@@ -22,6 +22,7 @@
 #include "pages.h"
 #include "panelreset.h"
 #include "photoslot.h"
+#include "photostore.h"
 #include "query.h"
 #include "querydesk.h"
 #include "registrationpanel.h"
@@ -88,6 +89,35 @@ double rssMb()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
 }
 
+// Bytes the process has handed to write() so far: the database file, its
+// journal and any other file.
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// Pages of the database file the connection has read (its page cache did
+// not hold them) or written, in bytes.
+qint64 pageBytes(store::Database& db, int what)
+{
+    int now = 0, high = 0;
+    sqlite3_db_status(db.handle(), what, &now, &high, 0);
+    sqlite3_stmt* st = nullptr;
+    qint64 size = 4096;
+    if (sqlite3_prepare_v2(db.handle(), "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        size = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return qint64(now) * size;
+}
+qint64 bytesReadFromFile(store::Database& db) { return pageBytes(db, SQLITE_DBSTATUS_CACHE_MISS); }
+qint64 bytesWrittenToFile(store::Database& db) { return pageBytes(db, SQLITE_DBSTATUS_CACHE_WRITE); }
+
 double median(QList<double> v)
 {
     if (v.isEmpty())
@@ -116,11 +146,14 @@ public:
     QStringList said;       // the texts of the current action
     double pageStart = 0;   // when the print question was answered yes
     double pageEnd = 0;     // when the second copy was offered: the page is done
+    std::function<void()> atPrintQuestion; // runs when the print question is asked
     void message(const QString&, const QString& text, Icon) override { said << text; }
     bool question(const QString&, const QString& text) override
     {
         said << text;
         if (text.startsWith(QStringLiteral("打印"))) {
+            if (atPrintQuestion)
+                atPrintQuestion();
             pageStart = nowMs();
             return print;
         }
@@ -536,6 +569,27 @@ private:
     QHash<QString, int> at_;
 };
 
+// Figures beside the times (kilobytes read or written), by name in the
+// order first measured; the median of the runs is reported.
+class Figures {
+public:
+    void add(const QString& name, double value)
+    {
+        if (!values_.contains(name))
+            order_ << name;
+        values_[name] << value;
+    }
+    void report() const
+    {
+        for (const QString& name : order_)
+            std::printf("bench: %s: %.0f KB\n", qPrintable(name), median(values_.value(name)));
+    }
+
+private:
+    QStringList order_;
+    QHash<QString, QList<double>> values_;
+};
+
 void report(const QList<Row>& rows, int runs)
 {
     std::printf("\n%-42s %11s %11s %7s   %s\n", "action (median of runs)", "action ms", "alone ms", "ratio",
@@ -657,6 +711,7 @@ struct Bench {
     BenchDialogs& dialogs;
     QTemporaryDir& tmp;
     Samples& samples;
+    Figures& figures;
     QMap<QString, QStringList> unseen; // action: statements the observer did not report
     QString failure;                    // set when an action did not do its work
 
@@ -703,13 +758,20 @@ struct Bench {
     }
     // An action that reads and shows photos: "answers" when it returns,
     // "photos shown" when the photos below in are painted.
+    // The bytes read from the database file until the photos are shown go
+    // beside it (the page cache is emptied before the action).
     template <typename F> void showing(const QString& action, QWidget* in, F&& f)
     {
         QList<Statement> statements;
         double t = 0;
-        const double answers = recorded(action, &statements, f, &t);
+        qint64 readBefore = 0;
+        const double answers = recorded(action, &statements, [&] {
+            readBefore = bytesReadFromFile(db);
+            f();
+        }, &t);
         untilShown(in);
         const double shown = nowMs() - t;
+        figures.add(action + QStringLiteral(": read from the store to show it"), (bytesReadFromFile(db) - readBefore) / 1024.0);
         const double alone = replay(db, statements);
         samples.add(action + QStringLiteral(": answers"), answers, alone, its());
         samples.add(action + QStringLiteral(": photos shown"), shown, alone, its());
@@ -735,10 +797,26 @@ struct Bench {
     {
         dialogs.clear();
         dialogs.print = true;
+        // Bytes written up to the print question: the confirmation's own
+        // (the page and its archive copy come after).
+        qint64 written = -1, filePages = -1, writtenBefore = 0, filePagesBefore = 0;
+        dialogs.atPrintQuestion = [&] {
+            written = bytesWritten() - writtenBefore;
+            filePages = bytesWrittenToFile(db) - filePagesBefore;
+        };
         QList<Statement> statements;
-        const double ms = recorded(action, &statements, f);
+        const double ms = recorded(action, &statements, [&] {
+            writtenBefore = bytesWritten();
+            filePagesBefore = bytesWrittenToFile(db);
+            f();
+        });
+        dialogs.atPrintQuestion = {};
         dialogs.print = false;
         *pageMs = dialogs.pageMs();
+        if (written >= 0) {
+            figures.add(action + QStringLiteral(": written (database file and journal)"), written / 1024.0);
+            figures.add(action + QStringLiteral(": database pages written"), filePages / 1024.0);
+        }
         untilShown(&window);
         const bool done = dialogs.saidStarting(success);
         if (!done || *pageMs <= 0) {
@@ -862,8 +940,12 @@ void benchRental(Bench& b)
     // have 19 digits, which the desk refuses.)
     QByteArray portrait;
     {
+        // From the photo table, or from a row of an older layout.
         QList<QList<Cell>> rows;
-        query(b.db, QStringLiteral("SELECT 租车人照片 FROM zucherenxinxi WHERE 租车人照片 IS NOT NULL LIMIT 1"), {}, &rows);
+        query(b.db, QStringLiteral("SELECT coalesce((SELECT tu FROM zhaopian WHERE biao = 'zucherenxinxi' AND "
+                                   "lie = '租车人照片' LIMIT 1), (SELECT 租车人照片 FROM zucherenxinxi WHERE "
+                                   "租车人照片 IS NOT NULL LIMIT 1))"),
+              {}, &rows);
         portrait = rows.value(0).value(0).value.toByteArray();
     }
     const QString idCard = QStringLiteral("320811198001010011");
@@ -1116,6 +1198,65 @@ void removeBenchRows(store::Database& db)
     db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 LIKE '苏CAX%'"));
 }
 
+const QStringList& vehiclePhotoColumns()
+{
+    static const QStringList columns = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6", "车主照片"};
+    return columns;
+}
+
+// A confirmation's status change (three short texts of the vehicle row) on
+// a row whose photos are stored beside it and on a row that holds them
+// itself, as earlier versions stored them: milliseconds and bytes written,
+// told once for comparison.
+void statusChangeByLayout(store::Database& db, const QList<QByteArray>& photos)
+{
+    auto change = [&db](const QString& plate, double* ms, qint64* written) {
+        sqlite3_db_release_memory(db.handle());
+        const qint64 before = bytesWritten();
+        const double t = nowMs();
+        store::Transaction tx(db);
+        bool ok = bool(tx.begun());
+        ok = ok && db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = 'RUNNING', 当前租车人编号 = '202612170001', "
+                                          "当前合同编号 = '【租】202612170001' WHERE 车牌号码 = ?"),
+                           {plate});
+        ok = ok && tx.commit();
+        *ms = nowMs() - t;
+        *written = bytesWritten() - before;
+        return ok;
+    };
+    const QString today = QStringLiteral("苏CAX9998"), earlier = QStringLiteral("苏CAX9999");
+    bool ok = true;
+    {
+        store::Transaction tx(db);
+        ok = tx.begun() && db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES (?, 'WAITTING')"), {today});
+        const qint64 id = sqlite3_last_insert_rowid(db.handle());
+        for (int i = 0; ok && i < 7; ++i)
+            ok = bool(store::photostore::writePhoto(db, QStringLiteral("cheliangxinxi"), id, vehiclePhotoColumns()[i],
+                                                    photos[i % photos.size()]));
+        QStringList marks;
+        QVariantList values = {earlier};
+        for (int i = 0; i < 7; ++i) {
+            marks << QStringLiteral("?");
+            values << photos[i % photos.size()];
+        }
+        ok = ok && db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 状态, %1) VALUES (?, 'WAITTING', %2)")
+                               .arg(QLatin1Char('"') + vehiclePhotoColumns().join(QStringLiteral("\", \"")) + QLatin1Char('"'),
+                                    marks.join(QStringLiteral(", "))),
+                           values);
+        ok = ok && tx.commit();
+    }
+    double todayMs = 0, earlierMs = 0;
+    qint64 todayBytes = 0, earlierBytes = 0;
+    ok = ok && change(today, &todayMs, &todayBytes) && change(earlier, &earlierMs, &earlierBytes);
+    removeBenchRows(db);
+    if (ok)
+        std::printf("bench: a status change of a vehicle with seven photos: %.1f ms and %.0f KB written; "
+                    "%.1f ms and %.0f KB on a row holding its photos as earlier versions stored them\n",
+                    todayMs, todayBytes / 1024.0, earlierMs, earlierBytes / 1024.0);
+    else
+        std::printf("bench: the status change by layout could not be measured: %s\n", sqlite3_errmsg(db.handle()));
+}
+
 // The registration desk, one run: save, record-number count, recall, page 1.
 bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, const QString& plate,
                        const QList<QByteArray>& photos, int run)
@@ -1311,26 +1452,23 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     QString plate;
     QList<QByteArray> photos;
     {
-        QVariant v;
-        db.scalar(QStringLiteral("SELECT 车牌号码 FROM cheliangxinxi WHERE 状态 = 'WAITTING' AND 车辆照片 IS NOT NULL "
+        // Its photos are in the photo table, or in the row (older layout).
+        QList<QList<Cell>> found;
+        query(db, QStringLiteral("SELECT 车牌号码, _rowid_ FROM cheliangxinxi v WHERE 状态 = 'WAITTING' AND (车辆照片 IS NOT NULL "
+                                 "OR EXISTS (SELECT 1 FROM zhaopian z WHERE z.biao = 'cheliangxinxi' AND z.hang = v._rowid_)) "
                                  "ORDER BY _rowid_ LIMIT 1"),
-                  {}, &v);
-        plate = v.toString();
+              {}, &found);
+        plate = QString::fromUtf8(found.value(0).value(0).value.toByteArray());
         if (plate.isEmpty()) {
             std::fprintf(stderr, "bench: no generated vehicle with photos; run gendata first\n");
             return 1;
         }
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db.handle(),
-                           "SELECT 车辆照片, 车辆照片2, 车辆照片3, 车辆照片4, 车辆照片5, 车辆照片6, 车主照片 FROM "
-                           "cheliangxinxi WHERE 车牌号码 = ?",
-                           -1, &st, nullptr);
-        store::bindValue(st, 1, plate);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 7; ++c)
-                if (sqlite3_column_type(st, c) == SQLITE_BLOB)
-                    photos << QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-        sqlite3_finalize(st);
+        const qint64 id = found.value(0).value(1).value.toLongLong();
+        for (const QString& column : vehiclePhotoColumns()) {
+            QByteArray bytes;
+            if (store::photostore::readPhoto(db, QStringLiteral("cheliangxinxi"), id, column, &bytes) && !bytes.isEmpty())
+                photos << bytes;
+        }
         qint64 total = 0;
         for (const QByteArray& p : photos)
             total += p.size();
@@ -1350,7 +1488,8 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     settle();
 
     Samples samples;
-    Bench b{window, db, dialogs, tmp, samples, {}, {}};
+    Figures figures;
+    Bench b{window, db, dialogs, tmp, samples, figures, {}, {}};
     for (int run = 0; run < runs && b.failure.isEmpty(); ++run) {
         if (benchRegistration(b, panel, printer, plate, photos, run)) {
             benchPanels(b);
@@ -1368,6 +1507,8 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     window.HideAllPanels();
     settle();
     removeBenchRows(db);
+    if (b.failure.isEmpty())
+        statusChangeByLayout(db, photos);
     db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = 'WAITTING' WHERE 车牌号码 = ?"), {plate});
     for (const QString& id : archivedPages(db))
         if (!archivedBefore.contains(id))
@@ -1396,6 +1537,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         total += v.first;
     std::printf("bench: database unchanged (%lld tables, %lld rows)\n", static_cast<long long>(after.size()),
                 static_cast<long long>(total));
+    figures.report();
     for (auto it = b.unseen.cbegin(); it != b.unseen.cend(); ++it)
         std::printf("bench: %s runs statements the observer does not report: %s\n", qPrintable(it.key()),
                     qPrintable(it.value().join(QStringLiteral(" | "))));

@@ -2,7 +2,8 @@
 // Usage: deskshots <installation folder> <output folder> [WxH ...]
 // Writes main-<W>x<H>.png (the window as it opens) and <desk>-<W>x<H>.png for
 // each desk of "租车业务" and each notebook of "日常记事". Without sizes it
-// takes 1024x768, 1366x768 and 1920x1080.
+// takes 1024x768, 1366x768 and 1920x1080. Beside each picture it tells the
+// largest photo box shown (the size the stored previews are made for).
 #include "clock.h"
 #include "dialogs.h"
 #include "look.h"
@@ -10,6 +11,8 @@
 #include "mediaplayer.h"
 #include "navbar.h"
 #include "pageprinter.h"
+#include "photoslot.h"
+#include "querydesk.h"
 #include "settingsdialogs.h"
 #include "shell.h"
 
@@ -21,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -62,6 +66,7 @@ int main(int argc, char** argv)
         {"return", MainWindow::BusinessGroup, 2, "ComboBox23"},
         {"settlement", MainWindow::BusinessGroup, 3, "ComboBox18"},
         {"query", MainWindow::BusinessGroup, 4, nullptr},
+        {"snapshots", MainWindow::BusinessGroup, 4, nullptr}, // the query desk's snapshot viewer
         {"worklog", MainWindow::NotesGroup, 0, nullptr},
         {"reminders", MainWindow::NotesGroup, 1, nullptr},
     };
@@ -80,6 +85,9 @@ int main(int argc, char** argv)
                 continue;
             item->click();
         }
+        if (std::strcmp(shot.name, "snapshots") == 0)
+            if (auto* desk = qobject_cast<QueryDesk*>(window.panel(QStringLiteral("Panel25"))))
+                desk->showSnapshotViewer();
         // Load the first vehicle of the desk's list, as an operator would.
         if (shot.picker) {
             auto* picker = window.findChild<QComboBox*>(QString::fromLatin1(shot.picker));
@@ -121,7 +129,15 @@ int main(int argc, char** argv)
             }
             if (!picture.save(file))
                 return 1;
-            std::printf("%s\n", qPrintable(file));
+            const PhotoSlot* largest = nullptr;
+            for (const PhotoSlot* slot : window.findChildren<PhotoSlot*>())
+                if (slot->isVisible() && (!largest || qMax(slot->width(), slot->height()) > qMax(largest->width(), largest->height())))
+                    largest = slot;
+            if (largest)
+                std::printf("%s (largest photo box %dx%d, %s)\n", qPrintable(file), largest->width(), largest->height(),
+                            qPrintable(largest->objectName()));
+            else
+                std::printf("%s\n", qPrintable(file));
         }
     }
     // The system menu's two settings dialogs, as they open.

@@ -1,11 +1,17 @@
 // Fills an installation's database with realistic business at a given
 // scale, for measuring the desks on years of data.
-// Usage: gendata <installation folder> [--scale F] [vehicles] [renters] [rentals] [photos per vehicle]
+// Usage: gendata <installation folder> [--scale F] [--old-layout] [vehicles] [renters] [rentals]
+//                [photos per vehicle]
 // Defaults: 10000 vehicles with 7 camera photos (5 MP, about 1.5 MB each),
 // 20000 renters, 100000 rentals; --scale multiplies the vehicles and the
 // renters, the rows that carry photos (0.01: about 1 GB).
+// Photos are stored as the program stores them: in the photo table beside
+// their rows, each with its preview. With --old-layout they go into the rows
+// themselves, without previews, as earlier versions wrote them: a database
+// on which the install step's photo move and preview build can be measured.
 #include "conventions.h"
 #include "database.h"
+#include "photostore.h"
 #include "schema.h"
 #include "settings.h"
 
@@ -47,6 +53,8 @@ public:
             std::fprintf(stderr, "gendata: %s\n", sqlite3_errmsg(db_.handle()));
         return rc == SQLITE_DONE;
     }
+    // The row id of the row inserted last.
+    qint64 lastRowId() const { return sqlite3_last_insert_rowid(db_.handle()); }
 
 private:
     store::Database& db_;
@@ -98,8 +106,10 @@ int main(int argc, char** argv)
         scale = args[at + 1].toDouble();
         args.remove(at, 2);
     }
+    const bool oldLayout = args.removeAll(QStringLiteral("--old-layout")) > 0;
     if (args.isEmpty() || scale <= 0) {
-        std::fprintf(stderr, "usage: gendata <installation folder> [--scale F] [vehicles] [renters] [rentals] [photos]\n");
+        std::fprintf(stderr, "usage: gendata <installation folder> [--scale F] [--old-layout] [vehicles] [renters] "
+                             "[rentals] [photos]\n");
         return 2;
     }
     const QString data = QDir(args[0]).filePath(QStringLiteral("data"));
@@ -121,11 +131,29 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     // Vehicles and owners carry camera photos; renters a small portrait.
-    QList<QByteArray> pictures, portraits;
+    QList<QByteArray> pictures, portraits, picturePreviews, portraitPreviews;
     for (int i = 0; i < 16; ++i) {
         pictures << photo(i, 2592, 1944, true);
         portraits << photo(100 + i, 640, 480, false);
+        if (!oldLayout) {
+            picturePreviews << store::photostore::makePreview(pictures.last());
+            portraitPreviews << store::photostore::makePreview(portraits.last());
+        }
     }
+    // A photo of the row inserted last: into the photo table with its
+    // preview, or (older layout) already in the row.
+    bool written = true;
+    auto storePhoto = [&](const Inserter& into, const QString& table, const QString& column, const QByteArray& bytes,
+                          const QByteArray& preview) {
+        if (oldLayout || !written)
+            return;
+        if (store::Status s = store::photostore::writePhoto(db, table, into.lastRowId(), column, bytes, &preview); !s) {
+            std::fprintf(stderr, "gendata: %s\n", qPrintable(s.error()));
+            written = false;
+        }
+    };
+    // The value of a photo column in the row itself.
+    auto inRow = [&](bool has, const QByteArray& bytes) { return oldLayout && has ? QVariant(bytes) : QVariant(); };
 
     QRandomGenerator r(20081201);
     const QStringList regions = {"苏CA", "苏CB", "苏CD", "苏CE", "苏CG"};
@@ -151,7 +179,10 @@ int main(int argc, char** argv)
         renter.row({number, name, r.bounded(2) ? "男" : "女", card, card, QStringLiteral("淮安市清河区%1号").arg(i % 300),
                     "0517", QString::number(80000000 + i), QStringLiteral("0517-%1").arg(80000000 + i),
                     QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
-                    photos > 0 ? QVariant(portraits[i % 16]) : QVariant(), moment(first), moment(first.addDays(30))});
+                    inRow(photos > 0, portraits[i % 16]), moment(first), moment(first.addDays(30))});
+        if (photos > 0)
+            storePhoto(renter, QStringLiteral("zucherenxinxi"), QStringLiteral("租车人照片"), portraits[i % 16],
+                       portraitPreviews.value(i % 16));
         renterNumbers << number;
         renterNames << name;
     }
@@ -191,8 +222,8 @@ int main(int argc, char** argv)
                           models[i % 4], colours[i % 4], "93#汽油", "2-3年", QStringLiteral("P%1").arg(i), "是",
                           QStringLiteral("Y%1").arg(i), "否"};
         for (int k = 0; k < 6; ++k)
-            v << (k < photos ? QVariant(pictures[(i + k) % 16]) : QVariant());
-        v << (photos > 1 ? QVariant(pictures[(i + 7) % 16]) : QVariant());
+            v << inRow(k < photos, pictures[(i + k) % 16]);
+        v << inRow(photos > 1, pictures[(i + 7) % 16]);
         const QString owner = surnames[i % 10] + given[i % 12];
         v << owner << "男" << QStringLiteral("320811197001%1").arg(i % 1000000, 6, 10, QLatin1Char('0'))
           << QStringLiteral("D%1").arg(i) << "0517" << "83000000" << "0517-83000000"
@@ -201,6 +232,13 @@ int main(int argc, char** argv)
           << "20" << "4" << "WAITTING" << "" << "" << "20000" << "26000" << moment(registered)
           << moment(registered.addDays((periods - 1) * 120)) << QVariant();
         vehicle.row(v);
+        static const QStringList columns = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6"};
+        for (int k = 0; k < qMin(6, photos); ++k)
+            storePhoto(vehicle, QStringLiteral("cheliangxinxi"), columns[k], pictures[(i + k) % 16],
+                       picturePreviews.value((i + k) % 16));
+        if (photos > 1)
+            storePhoto(vehicle, QStringLiteral("cheliangxinxi"), QStringLiteral("车主照片"), pictures[(i + 7) % 16],
+                       picturePreviews.value((i + 7) % 16));
     }
 
     // Rentals: all returned but the last few hundred, which are out with alarms.
@@ -230,11 +268,14 @@ int main(int argc, char** argv)
                     {renterNumbers[who], contract, plate});
         }
     }
+    if (!written)
+        return 1;
     if (store::Status s = tx.commit(); !s) {
         std::fprintf(stderr, "gendata: %s\n", qPrintable(s.error()));
         return 1;
     }
-    std::printf("gendata: %d vehicles (%d photos each), %d consignments, %d renters, %d rentals (%d open) in %.1f s\n",
-                vehicles, photos, consignments, renters, rentals, open, timer.elapsed() / 1000.0);
+    std::printf("gendata: %d vehicles (%d photos each), %d consignments, %d renters, %d rentals (%d open) in %.1f s%s\n",
+                vehicles, photos, consignments, renters, rentals, open, timer.elapsed() / 1000.0,
+                oldLayout ? " (photos in their rows, no previews, as earlier versions wrote them)" : "");
     return 0;
 }

@@ -34,14 +34,6 @@ consignment::Columns RegistrationPanel::vehicleColumns()
         {QStringLiteral("运营证号"), permit_->text()},
         {QStringLiteral("运营证_随车"), store::yesNo(permitBox_->isChecked())},
     };
-    const auto photo = [](const PhotoSlot* slot) {
-        const QByteArray bytes = slot->jpegBytes();
-        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
-    };
-    const QStringList photoColumns = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6"};
-    for (int i = 0; i < 6; ++i)
-        row.append({photoColumns[i], photo(vehiclePhotos_[i])});
-    row.append({QStringLiteral("车主照片"), photo(ownerPhoto_)});
     row.append({
         {QStringLiteral("车主姓名"), ownerName_->text()},
         {QStringLiteral("车主性别"), sex_->currentText()},
@@ -210,6 +202,14 @@ bool RegistrationPanel::saveConfirmed(bool recall)
     r.tail = tail_->text().toUpper();
     r.odometer = odometer_->text();
     r.vehicle = vehicleColumns();
+    // The photos: a recalled vehicle's photo left as it was is not written
+    // again (WritePhotoField), the rest go whole.
+    r.photos = [this](store::Query& q) {
+        const QStringList columns = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6"};
+        for (int i = 0; i < 6; ++i)
+            photos::WritePhotoField(q, columns[i], vehiclePhotos_[i]);
+        photos::WritePhotoField(q, QStringLiteral("车主照片"), ownerPhoto_);
+    };
     if (store::Status s = save.write(r, &consignmentNumber_); !s) {
         warn(s.error());
         return false;

@@ -89,7 +89,7 @@ private:
     bool fieldRefused();
     bool termsRefused();
     bool saveConfirmed(bool recall);
-    // The vehicle row's fields as shown, terms included.
+    // The vehicle row's fields as shown, terms included; photos apart.
     consignment::Columns vehicleColumns();
     void importVehicle(PhotoSlot* slot);
     void leaveRecall();

@@ -63,6 +63,8 @@ store::Status RegistrationSave::write(const Registration& r, QString* number) co
     if (s) {
         for (const auto& [column, value] : r.vehicle)
             q.setValue(column, value);
+        if (r.photos)
+            r.photos(q);
         q.setText(QStringLiteral("状态"), store::stateWaiting());
         q.setText(QStringLiteral("最后登记时码表数字"), r.odometer);
         q.setText(QStringLiteral("最终码表数字"), r.odometer);

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class Clock;
+namespace store { class Query; }
 
 namespace consignment {
 
@@ -23,6 +26,8 @@ struct Registration {
     QString region, tail;    // its parts; written with a new vehicle only
     QString odometer;        // the odometer reading at the registration
     Columns vehicle;         // the vehicle row's fields as the desk shows them
+    // Assigns the photo columns of the vehicle row being written.
+    std::function<void(store::Query&)> photos;
 };
 
 class RegistrationSave {

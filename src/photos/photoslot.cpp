@@ -1,5 +1,6 @@
 #include "photoslot.h"
 #include "jpeg.h"
+#include "photostore.h"
 #include "query.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
     QSize full;
     if (!photos::jpegSize(bytes, &full, error))
         return false;
+    dropSource();
     bytes_ = bytes;
     frame_ = QImage();
     shown_ = QImage();
@@ -34,8 +36,46 @@ bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
     return true;
 }
 
+bool PhotoSlot::setStored(const StoredPhoto& photo, QString* error)
+{
+    if (!setBytes(photo.shown, error))
+        return false;
+    source_ = photo.source;
+    return true;
+}
+
+void PhotoSlot::holdUndecodable(const StoredPhoto& photo)
+{
+    holdUndecodable(photo.shown);
+    source_ = photo.source;
+}
+
+void PhotoSlot::dropSource()
+{
+    source_ = {};
+    whole_.clear();
+    wholeRead_ = false;
+}
+
+const QByteArray& PhotoSlot::bytes() const
+{
+    if (!source_.valid())
+        return bytes_;
+    if (!wholeRead_) {
+        // The whole photo is read once, when first asked for; a row whose
+        // photo cannot be read gives empty bytes.
+        QByteArray whole;
+        if (!store::photostore::readPhoto(*source_.db, source_.table, source_.rowId, source_.column, &whole))
+            whole.clear();
+        whole_ = whole;
+        wholeRead_ = true;
+    }
+    return whole_;
+}
+
 void PhotoSlot::holdUndecodable(const QByteArray& bytes)
 {
+    dropSource();
     bytes_ = bytes;
     frame_ = QImage();
     shown_ = QImage();
@@ -88,6 +128,7 @@ void PhotoSlot::startDecode(const QSize& target)
 
 void PhotoSlot::setPicture(const QImage& image)
 {
+    dropSource();
     bytes_.clear();
     frame_ = image;
     shown_ = image;
@@ -99,6 +140,7 @@ void PhotoSlot::setPicture(const QImage& image)
 
 void PhotoSlot::clear()
 {
+    dropSource();
     bytes_.clear();
     frame_ = QImage();
     shown_ = QImage();
@@ -110,8 +152,8 @@ void PhotoSlot::clear()
 
 QByteArray PhotoSlot::jpegBytes() const
 {
-    if (!bytes_.isEmpty())
-        return bytes_;
+    if (!bytes().isEmpty())
+        return bytes();
     return photos::encodeJpeg(frame_, 30);
 }
 
@@ -119,21 +161,23 @@ QImage PhotoSlot::fullImage(const QSize& atLeast) const
 {
     if (!frame_.isNull())
         return frame_;
-    return bytes_.isEmpty() || undecodable_ ? QImage() : photos::decodeAway(bytes_, atLeast);
+    return bytes_.isEmpty() || undecodable_ || bytes().isEmpty() ? QImage() : photos::decodeAway(bytes(), atLeast);
 }
 
 std::shared_future<QImage> PhotoSlot::fullImageAsync(const QSize& atLeast,
                                                      std::function<QImage(const QImage&)> then) const
 {
-    if (!frame_.isNull() || bytes_.isEmpty() || undecodable_) {
+    // The whole photo is read here, on the caller's thread (the store's
+    // connection stays on it); only the decode goes to a thread of its own.
+    if (!frame_.isNull() || bytes_.isEmpty() || undecodable_ || bytes().isEmpty()) {
         std::promise<QImage> ready;
         const QImage image = fullImage(atLeast);
         ready.set_value(then && !image.isNull() ? then(image) : image);
         return ready.get_future().share();
     }
     return std::async(std::launch::async,
-                      [bytes = bytes_, atLeast, then = std::move(then)] {
-                          const QImage image = photos::decodeJpeg(bytes, atLeast);
+                      [whole = bytes(), atLeast, then = std::move(then)] {
+                          const QImage image = photos::decodeJpeg(whole, atLeast);
                           return then && !image.isNull() ? then(image) : image;
                       })
         .share();
@@ -142,6 +186,9 @@ std::shared_future<QImage> PhotoSlot::fullImageAsync(const QSize& atLeast,
 void PhotoSlot::copyFrom(const PhotoSlot* other)
 {
     bytes_ = other->bytes_;
+    source_ = other->source_;
+    whole_ = other->whole_;
+    wholeRead_ = other->wholeRead_;
     frame_ = other->frame_;
     shown_ = other->shown_;
     undecodable_ = other->undecodable_;
@@ -199,9 +246,30 @@ QRectF fitInside(const QSizeF& picture, const QRectF& box)
                   fitted.width(), fitted.height());
 }
 
+StoredPhoto storedPhoto(const store::Query& query, const QString& column)
+{
+    StoredPhoto photo;
+    if (query.isNull(column))
+        return photo;
+    if (query.database() && !query.table().isEmpty() && query.rowId() >= 0)
+        photo.source = {query.database(), query.table(), query.rowId(), column};
+    photo.shown = query.preview(column);
+    // No preview to show (the photo cannot be decoded, or the preview could
+    // not be read): the whole photo, held as it is.
+    if (photo.shown.isEmpty())
+        photo.shown = query.blob(column);
+    return photo;
+}
+
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot)
 {
+    const PhotoSource& from = slot->source();
+    if (from.valid() && query.editing() && from.db == query.database() && from.table == query.table()
+        && from.rowId == query.rowId() && from.column == column)
+        return; // the row already holds this photo
     const QByteArray bytes = slot->jpegBytes();
+    if (bytes.isEmpty() && from.valid())
+        return; // the stored photo could not be read: the column is left as it is, never cleared
     query.setValue(column, bytes.isEmpty() ? QVariant() : QVariant(bytes));
 }
 
@@ -210,10 +278,10 @@ bool ReadPhotoField(const store::Query& query, const QString& column, PhotoSlot*
     slot->clear();
     if (query.isNull(column))
         return true;
-    const QByteArray bytes = query.blob(column);
-    if (slot->setBytes(bytes, error))
+    const StoredPhoto photo = storedPhoto(query, column);
+    if (slot->setStored(photo, error))
         return true;
-    slot->holdUndecodable(bytes);
+    slot->holdUndecodable(photo);
     return false;
 }
 

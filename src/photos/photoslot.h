@@ -3,6 +3,10 @@
 // the JPEG bytes it was given (written back unchanged) and decodes them
 // only as large as it is shown, on a worker thread: the picture appears
 // when ready, so a desk showing seven answers at once.
+//
+// A stored photo is shown by its preview; the slot remembers where the
+// whole photo lives and reads it only when it is asked for (zoom, print,
+// export, a copy into another row).
 #pragma once
 
 #include <QImage>
@@ -11,7 +15,25 @@
 #include <functional>
 #include <future>
 
-namespace store { class Query; }
+namespace store { class Database; class Query; }
+
+// Where a stored photo lives: the table, row id and column of a row.
+struct PhotoSource {
+    store::Database* db = nullptr;
+    QString table;
+    qint64 rowId = -1;
+    QString column;
+    bool valid() const { return db && !table.isEmpty() && rowId >= 0; }
+    bool operator==(const PhotoSource&) const = default;
+};
+
+// A stored photo as a desk shows it: the bytes to show (its preview, or the
+// whole photo when there is no usable preview) and where the whole photo
+// lives (invalid for a photo that is not of one of the store's rows).
+struct StoredPhoto {
+    QByteArray shown;
+    PhotoSource source;
+};
 
 class PhotoSlot : public QWidget {
     Q_OBJECT
@@ -23,15 +45,26 @@ public:
     // show they cannot be decoded. Bytes that fail only in the decode on the
     // worker are then held as undecodable.
     bool setBytes(const QByteArray& bytes, QString* error = nullptr);
+    // Shows a stored photo by its shown bytes and remembers where it lives;
+    // false (slot unchanged) as setBytes.
+    bool setStored(const StoredPhoto& photo, QString* error = nullptr);
     // Keeps stored bytes that cannot be decoded: the slot shows that it has
     // no picture to show, and the bytes are written back unchanged.
     void holdUndecodable(const QByteArray& bytes);
+    void holdUndecodable(const StoredPhoto& photo);
     bool undecodable() const { return undecodable_; }
     // Shows a picture that has no encoded bytes (a camera frame).
     void setPicture(const QImage& image);
     void clear();
-    bool isEmpty() const { return bytes_.isEmpty() && frame_.isNull(); }
-    const QByteArray& bytes() const { return bytes_; }
+    bool isEmpty() const { return bytes_.isEmpty() && frame_.isNull() && !source_.valid(); }
+    // The whole photo's bytes: for a stored photo read from the store when
+    // first asked for (empty when it cannot be read).
+    const QByteArray& bytes() const;
+    // The bytes the slot shows (a stored photo's preview); reads nothing.
+    const QByteArray& shownBytes() const { return bytes_; }
+    // Where the stored photo shown lives; invalid once the slot shows
+    // anything else.
+    const PhotoSource& source() const { return source_; }
     // The bytes to store: the held bytes, or the picture encoded at 30.
     QByteArray jpegBytes() const;
     // The picture at full size, for the zoom window; with atLeast, the
@@ -64,7 +97,13 @@ private:
     void decodeLater(const QSize& target);
     void startDecode(const QSize& target);
 
-    QByteArray bytes_;
+    // Forgets the stored photo's place and its whole bytes.
+    void dropSource();
+
+    QByteArray bytes_;      // the bytes shown
+    PhotoSource source_;    // where a stored photo lives
+    mutable QByteArray whole_; // its whole bytes, once read
+    mutable bool wholeRead_ = false;
     QImage frame_;          // a picture without bytes
     mutable QImage shown_;  // decoded for display
     bool undecodable_ = false;
@@ -80,10 +119,21 @@ namespace photos {
 // the picture's own aspect ratio, centred. An empty size fills the box.
 QRectF fitInside(const QSizeF& picture, const QRectF& box);
 
-// Puts the slot's JPEG bytes into the column of the row being written.
+// The photo of a column of the query's current row as a desk shows it: its
+// preview and its place. A photo without a usable preview (one that cannot
+// be decoded) comes whole, so that it is held as today. Empty when the
+// column is null.
+StoredPhoto storedPhoto(const store::Query& query, const QString& column);
+
+// Puts the slot's JPEG bytes into the column of the row being written. A
+// slot that still shows the stored photo of this very row and column (an
+// edit of the row it was read from) writes nothing: the photo stays as it
+// is. The query must be in edit of its current row or appending with no
+// current row of the photo's table (every desk closes or empties the result
+// before it appends).
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot);
-// Shows the column's JPEG in the slot; a null column leaves it empty. Bytes
-// that cannot be decoded stay in the slot (false, error set).
+// Shows the column's photo in the slot by its preview; a null column leaves
+// it empty. Bytes that cannot be decoded stay in the slot (false, error set).
 bool ReadPhotoField(const store::Query& query, const QString& column, PhotoSlot* slot, QString* error = nullptr);
 // A null column shows the placeholder bytes, otherwise ReadPhotoField.
 bool ShowPhotoOrPlaceholder(const store::Query& query, const QString& column, PhotoSlot* slot,

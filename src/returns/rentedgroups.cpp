@@ -26,20 +26,31 @@ const QString kRenters = QStringLiteral("zucherenxinxi");
 
 const char* const kVehiclePhotoColumns[] = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6"};
 
-// The column's photo or the placeholder; a slot that already shows the same
-// picture is not decoded again.
+// A slot that shows the placeholder (not a stored photo).
+bool showsPlaceholder(const PhotoSlot* slot, const QByteArray& placeholder)
+{
+    return !slot->source().valid() && !slot->shownBytes().isEmpty() && slot->shownBytes() == placeholder;
+}
+
+// The column's photo (its preview) or the placeholder; a slot that already
+// shows the same picture is not decoded again.
 void showPhoto(PhotoSlot* slot, const store::Query& q, const QString& column, const QByteArray& placeholder)
 {
-    const bool same = q.isNull(column) ? slot->bytes() == placeholder : slot->bytes() == q.blob(column);
-    if (same && !slot->bytes().isEmpty())
+    if (q.isNull(column)) {
+        if (!showsPlaceholder(slot, placeholder))
+            slot->setBytes(placeholder);
         return;
-    if (!photos::ShowPhotoOrPlaceholder(q, column, slot, placeholder))
+    }
+    const StoredPhoto photo = photos::storedPhoto(q, column);
+    if (slot->source() == photo.source && !slot->shownBytes().isEmpty() && slot->shownBytes() == photo.shown)
+        return;
+    if (!slot->setStored(photo))
         slot->setBytes(placeholder);
 }
 
 void showPlaceholder(PhotoSlot* slot, const QByteArray& placeholder)
 {
-    if (slot->bytes().isEmpty() || slot->bytes() != placeholder)
+    if (!showsPlaceholder(slot, placeholder))
         slot->setBytes(placeholder);
 }
 

@@ -473,11 +473,13 @@ void SettlementDesk::ComboBox18Select()
     consignment.last();
 
     // The vehicle and its owner.
+    // The six photos are held by their previews; the whole photo is read
+    // only when one is enlarged.
     photos_.clear();
     for (const QString& column : kPhotoColumns)
-        photos_ << (q.isNull(column) ? c_.placeholders->vehicle() : q.blob(column));
+        photos_ << (q.isNull(column) ? StoredPhoto{c_.placeholders->vehicle(), {}} : photos::storedPhoto(q, column));
     photoIndex_ = 1;
-    if (!vehiclePhoto_->setBytes(photos_.first()))
+    if (!vehiclePhoto_->setStored(photos_.first()))
         vehiclePhoto_->setBytes(c_.placeholders->vehicle());
     type_->setText(q.text(QStringLiteral("汽车类型")));
     brand_->setText(q.text(QStringLiteral("汽车品牌")));
@@ -554,7 +556,7 @@ void SettlementDesk::Image7Click()
     if (photoIndex_ == 0 || photos_.size() != 6)
         return;
     photoIndex_ = photoIndex_ % 6 + 1;
-    if (!vehiclePhoto_->setBytes(photos_.at(photoIndex_ - 1)))
+    if (!vehiclePhoto_->setStored(photos_.at(photoIndex_ - 1)))
         vehiclePhoto_->setBytes(c_.placeholders->vehicle());
 }
 

@@ -13,11 +13,11 @@
 #pragma once
 
 #include "deskpanel.h"
+#include "photoslot.h"
 
 #include <QDateTime>
 #include <QList>
 
-class PhotoSlot;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -128,6 +128,6 @@ private:
     QDateTime periodEnd_;
     QString ownerAmount_;       // before the deduction
     QString consignmentNumber_;
-    QList<QByteArray> photos_;  // the six vehicle photos
+    QList<StoredPhoto> photos_; // the six vehicle photos
     int photoIndex_ = 0;        // 1..6; 0 with no vehicle loaded
 };

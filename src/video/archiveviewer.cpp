@@ -269,11 +269,13 @@ void ArchiveViewer::ADOQuery_seeimageAfterScroll()
         return;
     kind_ = cursor_.kind();
     stamp_ = cursor_.stamp();
-    QByteArray jpeg;
-    const bool read = report(cursor_.picture(&jpeg));
+    // The preview is shown; the whole picture is read for the zoom and the
+    // export only.
+    StoredPhoto shown;
+    const bool read = report(cursor_.shownPicture(&shown));
     picture_->clear();
     QString text = video::captionText(kind_, stamp_);
-    if (read && !jpeg.isEmpty() && !picture_->setBytes(jpeg))
+    if (read && !shown.shown.isEmpty() && !picture_->setStored(shown))
         text += QStringLiteral("（照片已损坏，无法显示）");
     caption_->setText(text);
 }

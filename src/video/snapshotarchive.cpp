@@ -211,4 +211,21 @@ store::Status ArchiveCursor::picture(QByteArray* jpeg) const
     return {};
 }
 
+store::Status ArchiveCursor::shownPicture(StoredPhoto* photo) const
+{
+    *photo = {};
+    if (!open_ || stamp_.isEmpty())
+        return {};
+    store::Select row;
+    row.table = QStringLiteral("datatimeimage");
+    row.columns = {QStringLiteral("内容")};
+    store::Query q(db_);
+    q.setSelect(row.eq(QStringLiteral("编号"), stamp_).eq(QStringLiteral("类型"), kind_));
+    if (store::Status s = q.open(); !s)
+        return s;
+    if (!q.eof())
+        *photo = photos::storedPhoto(q, QStringLiteral("内容"));
+    return {};
+}
+
 } // namespace video

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "database.h"
+#include "photoslot.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -58,6 +59,10 @@ public:
     const QString& stamp() const { return stamp_; }
     // The current picture; empty bytes for a row without one.
     store::Status picture(QByteArray* jpeg) const;
+    // The current picture as the viewer shows it: its preview and where the
+    // whole picture lives (read only for the zoom and the export); empty
+    // shown bytes for a row without one.
+    store::Status shownPicture(StoredPhoto* photo) const;
 
 private:
     store::Status step(const char* sql, const QVariantList& params, QString* found) const;

@@ -3,6 +3,7 @@
 #include "photocommands.h"
 #include "photoslot.h"
 #include "registrationpanel.h"
+#include "statementlog.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -57,6 +58,7 @@ private slots:
     void wholeTextObeysRules();
     void pastedPlateMatchesStoredPlate();
     void undecodableStoredPhotoIsKept();
+    void recalledSaveRewritesNoPhoto();
     void numberMovesPastStoredKeys();
     void saveAndRecallFullSizePhotos();
     void messagesCarryTheirKind();
@@ -598,6 +600,61 @@ void TestRegistration::undecodableStoredPhotoIsKept()
     q.setSelect(store::Select{"cheliangxinxi", {"车辆照片2"}});
     QVERIFY(q.open());
     QCOMPARE(q.blob("车辆照片2"), stored);
+}
+
+void TestRegistration::recalledSaveRewritesNoPhoto()
+{
+    // A recalled vehicle consigned again with the photos it was shown with:
+    // the row's text changes, no photo is written again.
+    fillValid();
+    const QByteArray car = photoBytes(1024, 768, Qt::red), owner = photoBytes(640, 480, Qt::blue);
+    QVERIFY(w<PhotoSlot>("Image27")->setBytes(car));
+    QVERIFY(w<PhotoSlot>("Image9")->setBytes(owner));
+    save();
+    store::Database& db = f->window->database();
+    QVERIFY(db.exec("UPDATE cheliangxinxi SET 状态='STOPPING'"));
+    panel->prepare();
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    choose("ComboBox27", "苏CA12345");
+    e("Edit82")->setText("30000");
+    QStringList photoWrites;
+    store::setStatementObserver([&photoWrites](const QString& sql, const QVariantList&) {
+        if (sql.startsWith("INSERT INTO zhaopian") || sql.startsWith("DELETE FROM zhaopian")
+            || sql.startsWith("UPDATE zhaopian"))
+            photoWrites << sql;
+    });
+    save();
+    store::setStatementObserver({});
+    QCOMPARE(value("SELECT 状态||'|'||最终码表数字 FROM cheliangxinxi"), QStringLiteral("WAITTING|30000"));
+    QCOMPARE(photoWrites, QStringList());
+    store::Query q(&db);
+    q.setSelect(store::Select{"cheliangxinxi", {"车辆照片", "车辆照片3", "车主照片"}});
+    QVERIFY(q.open());
+    QCOMPARE(q.blob("车辆照片3"), car);
+    QCOMPARE(q.blob("车主照片"), owner);
+    QCOMPARE(q.blob("车辆照片"), photos::Placeholders(f->install.dataPath()).vehicle());
+
+    // A photo replaced on the recalled vehicle is written, the others not.
+    QVERIFY(db.exec("UPDATE cheliangxinxi SET 状态='STOPPING'"));
+    panel->prepare();
+    QTest::mouseClick(w<QLabel>("Label101"), Qt::LeftButton);
+    choose("ComboBox27", "苏CA12345");
+    e("Edit82")->setText("31000");
+    const QByteArray other = photoBytes(800, 600, Qt::green);
+    QVERIFY(w<PhotoSlot>("Image26")->setBytes(other));
+    QStringList written;
+    store::setStatementObserver([&written](const QString& sql, const QVariantList& params) {
+        if (sql.startsWith("INSERT INTO zhaopian"))
+            written << params.value(2).toString();
+    });
+    save();
+    store::setStatementObserver({});
+    QCOMPARE(written, QStringList{"车辆照片2"});
+    QVERIFY(q.open());
+    QCOMPARE(q.blob("车辆照片3"), car);
+    q.setSelect(store::Select{"cheliangxinxi", {"车辆照片2"}});
+    QVERIFY(q.open());
+    QCOMPARE(q.blob("车辆照片2"), other);
 }
 
 void TestRegistration::numberMovesPastStoredKeys()

@@ -4,9 +4,13 @@
 #include "photocommands.h"
 #include "photoslot.h"
 #include "registrationpanel.h"
+#include "statementlog.h"
 
 #include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <turbojpeg.h>
 
@@ -111,8 +115,22 @@ private slots:
     void storedScanBombShowsBadPicture();
     void portraitKeepsItsRatio_data();
     void portraitKeepsItsRatio();
+    void desksShowPreviewsOnly_data();
+    void desksShowPreviewsOnly();
+    void printReadsTheWholePhoto();
 
 private:
+    // A vehicle in the given state with seven stored photos, its renter
+    // with a photo and an open rental; returns the vehicle photo's bytes.
+    QByteArray addVehicleWithPhotos(const QString& state);
+    // Counts the statements that read a whole photo (not its length).
+    void countWholeReads(QStringList* reads)
+    {
+        store::setStatementObserver([reads](const QString& sql, const QVariantList& params) {
+            if (sql.contains(QStringLiteral("FROM zhaopian")) && !sql.contains(QStringLiteral("length(tu)")))
+                *reads << params.value(2).toString();
+        });
+    }
     PhotoSlot* slot(const char* name) { return f->find<PhotoSlot>(QString::fromLatin1(name)); }
     std::unique_ptr<AppFixture> f;
     RegistrationPanel* panel = nullptr;
@@ -506,6 +524,136 @@ void TestPhotos::portraitKeepsItsRatio()
         }
     QVERIFY2(qAbs(left - fitted.left()) <= 1.5 && qAbs(right + 1 - fitted.right()) <= 1.5,
              qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+}
+
+QByteArray TestPhotos::addVehicleWithPhotos(const QString& state)
+{
+    store::Database& db = f->window->database();
+    const QString plate = QStringLiteral("苏CA12345");
+    const QString renter = QStringLiteral("202403020001");
+    const QString contract = QStringLiteral("【租】202403020001");
+    const bool out = state == QStringLiteral("RUNNING");
+    auto must = [](const store::Status& s) {
+        if (!s)
+            qFatal("%s", qPrintable(s.error()));
+    };
+    must(db.exec("INSERT INTO cheliangxinxi (车牌号码, 汽车类型, 汽车品牌, 汽车型号, 车身主色, 燃油类型, 使用年限, 行驶证号, "
+                 "发动机号, 授权_日租, 日租价, 日_km, 超程价, 超时价, 最终码表数字, 最后登记时码表数字, 车主姓名, 车主手机, "
+                 "状态, 当前合同编号, 当前租车人编号) VALUES (?, '轿车', '大众', '桑塔纳', '白色', '93#汽油', '0-1年', 'XS-1', "
+                 "'ENG-1', '是', '300', '200', '0.5', '30', '10000', '10000', '王车主', '13900000001', ?, ?, ?)",
+                 {plate, state, out ? contract : QString(), out ? renter : QString()}));
+    must(db.exec("INSERT INTO zucherenxinxi (租车人编号, 姓名, 性别, 身份证号, 驾驶证号, 联系电话, 本人手机) "
+                 "VALUES (?, '李四', '男', '320811198001010011', 'JZ-9', '0517-1234567', '13900001111')",
+                 {renter}));
+    if (out) {
+        must(db.exec("INSERT INTO zuchejilu (合同编号, 车牌号码, 租车人编号, 租车人姓名, 开走时间, 应回时间, 开始码表数, "
+                     "行驶证_随车, 运营证_随车, 保单证_随车, 计费单位, 租用时间, 单位计费, 规定里程, 超程单价, 超时单价, "
+                     "预收租金, 规则_时, 规则_分) VALUES (?, ?, ?, '李四', '2024-03-02 09:30:00', '2024-03-04 09:30:00', "
+                     "'10000', '是', '否', '否', '天', '2', '200', '300', '1', '20', '500', '6', '30')",
+                     {contract, plate, renter}));
+    }
+    // The photos go in as the desks store them: beside the rows, with
+    // their previews.
+    const QByteArray car = bigJpeg(800, 600, QColor(200, 60, 40));
+    store::Query q(&db);
+    q.setSelect(store::Select{QStringLiteral("cheliangxinxi"), {}}.eq(QStringLiteral("车牌号码"), plate));
+    must(q.open());
+    must(q.edit());
+    for (const char* column : {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6", "车主照片"})
+        q.setBlob(QString::fromUtf8(column), car);
+    must(q.post());
+    q.setSelect(store::Select{QStringLiteral("zucherenxinxi"), {}}.eq(QStringLiteral("租车人编号"), renter));
+    must(q.open());
+    must(q.edit());
+    q.setBlob(QStringLiteral("租车人照片"), bigJpeg(600, 800, QColor(40, 60, 200)));
+    must(q.post());
+    return car;
+}
+
+void TestPhotos::desksShowPreviewsOnly_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("desk");
+    QTest::addColumn<QString>("zoomed"); // the slot whose click enlarges the first vehicle photo
+    QTest::newRow("registration recall") << "STOPPING" << 0 << "Image2";
+    QTest::newRow("rental load") << "WAITTING" << 1 << "Image4";
+    QTest::newRow("return load") << "RUNNING" << 2 << "Image24";
+    QTest::newRow("query row change") << "WAITTING" << 4 << "Image15";
+}
+
+void TestPhotos::desksShowPreviewsOnly()
+{
+    QFETCH(QString, state);
+    QFETCH(int, desk);
+    QFETCH(QString, zoomed);
+    const QByteArray car = addVehicleWithPhotos(state);
+    f->openBusiness(desk);
+    QStringList reads;
+    countWholeReads(&reads);
+    const QString plate = QStringLiteral("苏CA12345");
+    auto choose = [this](const char* picker, const QString& text) {
+        auto* box = f->find<QComboBox>(QString::fromLatin1(picker));
+        box->setCurrentIndex(box->findText(text));
+        emit box->activated(box->currentIndex());
+    };
+    switch (desk) {
+    case 0:
+        panel->prepare();
+        QTest::mouseClick(f->find<QLabel>(QStringLiteral("Label101")), Qt::LeftButton);
+        choose("ComboBox27", plate);
+        break;
+    case 1: choose("ComboBox9", plate); break;
+    case 2: choose("ComboBox23", plate); break;
+    default: {
+        // 当前待租: the row of the vehicle becomes current.
+        auto* group = f->find<QWidget>(QStringLiteral("RadioGroup2"));
+        QTest::mouseClick(group->findChildren<QRadioButton*>().value(0), Qt::LeftButton);
+    }
+    }
+    QCoreApplication::processEvents();
+    store::setStatementObserver({});
+    // The vehicle's photos are shown by their previews; no whole photo
+    // was read.
+    PhotoSlot* shown = slot(qPrintable(zoomed));
+    QVERIFY(shown->source().valid());
+    QCOMPARE(shown->source().column, QStringLiteral("车辆照片"));
+    QCOMPARE(photos::decodeJpeg(shown->shownBytes()).size(), QSize(400, 300));
+    QCOMPARE(reads, QStringList());
+
+    // The zoom window gets the whole photo.
+    countWholeReads(&reads);
+    QSize enlarged;
+    whenModal([&enlarged](QWidget* w) {
+        if (auto* zoom = qobject_cast<ZoomWindow*>(w))
+            enlarged = zoom->picture().size();
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->accept();
+    });
+    QTest::mousePress(shown, Qt::RightButton);
+    store::setStatementObserver({});
+    QCOMPARE(enlarged, QSize(800, 600));
+    QVERIFY(reads.contains(QStringLiteral("车辆照片")));
+    QCOMPARE(shown->bytes(), car);
+}
+
+void TestPhotos::printReadsTheWholePhoto()
+{
+    // The consignment contract of a recalled vehicle: the page gets the
+    // whole photo, not the preview the desk shows.
+    addVehicleWithPhotos(QStringLiteral("STOPPING"));
+    panel->prepare();
+    QTest::mouseClick(f->find<QLabel>(QStringLiteral("Label101")), Qt::LeftButton);
+    auto* recall = f->find<QComboBox>(QStringLiteral("ComboBox27"));
+    recall->setCurrentIndex(recall->findText(QStringLiteral("苏CA12345")));
+    emit recall->activated(recall->currentIndex());
+    QStringList reads;
+    countWholeReads(&reads);
+    f->dialogs.answers << true << false; // print, no second copy
+    panel->print();
+    store::setStatementObserver({});
+    QCOMPARE(f->printer.printed, 1);
+    reads.removeDuplicates(); // a whole photo is read by two statements (row, then its bytes)
+    QCOMPARE(reads, QStringList{"车辆照片"});
 }
 
 QTEST_MAIN(TestPhotos)
