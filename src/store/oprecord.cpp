@@ -67,6 +67,11 @@ Status appendRecord(Database& db, const RecordEntry& entry)
 {
     if (Status s = createRecordTable(db); !s)
         return s;
+    // On a server, desks appending at the same moment wait for each other
+    // here, so each reads the last link the other wrote.
+    if (db.onServer())
+        if (Status s = db.exec(QStringLiteral("LOCK TABLE caozuojilu IN EXCLUSIVE MODE")); !s)
+            return s;
     Query last(&db);
     last.setSql(QStringLiteral("SELECT \"序号\", \"本行散列\" FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1"));
     if (Status s = last.open(); !s)

@@ -1,4 +1,5 @@
 #include "pgsql.h"
+#include "oprecord.h"
 
 #include "freshinstall.h"
 #include "pgconnection.h"
@@ -641,7 +642,7 @@ QStringList serverTables()
     QStringList names;
     for (const schema::Table& t : schema::tables())
         names << t.name;
-    return names << archiveTable << photoTables;
+    return names << archiveTable << photoTables << recordTable();
 }
 
 QStringList serverColumns(const QString& table)
@@ -655,6 +656,8 @@ QStringList serverColumns(const QString& table)
         return {QStringLiteral("hao"), QStringLiteral("biao"), QStringLiteral("hang"), QStringLiteral("lie"), QStringLiteral("tu")};
     if (photoTables.contains(table))
         return {QStringLiteral("biao"), QStringLiteral("hang"), QStringLiteral("lie"), QStringLiteral("tu")};
+    if (table == recordTable())
+        return recordColumns();
     return {};
 }
 
@@ -696,6 +699,12 @@ Status schemaStatements(QStringList* out)
     *out << QStringLiteral("CREATE TABLE yulan (biao %1 NOT NULL, hang bigint NOT NULL, lie %1 NOT NULL, tu bytea NOT NULL, "
                            "PRIMARY KEY (biao, hang, lie))")
                 .arg(text);
+    // The record of operations: its sequence is unique, so two desks can
+    // never append the same link of the chain.
+    *out << QStringLiteral("CREATE TABLE caozuojilu (%1, \"序号\" bigint NOT NULL UNIQUE, \"时间\" %2 NOT NULL, "
+                           "\"操作员\" %2 NOT NULL, \"工作站\" %2 NOT NULL, \"操作\" %2 NOT NULL, \"单号\" %2 NOT NULL, "
+                           "\"车牌号码\" %2 NOT NULL, \"金额\" %2 NOT NULL, \"前一散列\" %2 NOT NULL, \"本行散列\" %2 NOT NULL)")
+                .arg(rowId, text);
     // Deleting a row of a table with photos deletes its photos and
     // previews, in the same transaction.
     *out << QStringLiteral("CREATE FUNCTION zhaopian_delete() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
