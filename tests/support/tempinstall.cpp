@@ -57,6 +57,9 @@ TempInstall::TempInstall(bool fullLayout)
     }
     store::Settings settings(settingsFile());
     settings.setDatabasePassword(store::Settings::newDatabaseKey());
+    // The day's copy must not depend on how full the test machine's disk
+    // is; the tests of the disk budget set their own limits.
+    settings.setText(QStringLiteral("backup/keepFreePercent"), QStringLiteral("0"));
     if (onServer()) {
         createOnServer();
         settings.setText(QStringLiteral("database/server"), server_);
