@@ -102,18 +102,24 @@ qint64 bytesWritten()
     return 0;
 }
 
+// The database's page size, read once before anything is measured (a
+// statement run inside an action would be recorded with it).
+qint64 databasePageSize = 4096;
+void readPageSize(store::Database& db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        databasePageSize = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+}
+
 // Pages of the database file the connection has read (its page cache did
 // not hold them) or written, in bytes.
 qint64 pageBytes(store::Database& db, int what)
 {
     int now = 0, high = 0;
     sqlite3_db_status(db.handle(), what, &now, &high, 0);
-    sqlite3_stmt* st = nullptr;
-    qint64 size = 4096;
-    if (sqlite3_prepare_v2(db.handle(), "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        size = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return qint64(now) * size;
+    return qint64(now) * databasePageSize;
 }
 qint64 bytesReadFromFile(store::Database& db) { return pageBytes(db, SQLITE_DBSTATUS_CACHE_MISS); }
 qint64 bytesWrittenToFile(store::Database& db) { return pageBytes(db, SQLITE_DBSTATUS_CACHE_WRITE); }
@@ -1412,6 +1418,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
             std::printf("bench: the background check of the database is still running: measured beside it\n");
     }
     removeBenchRows(db);
+    readPageSize(db);
     // The day's copy as the program makes it in the background (steps that
     // let the desk in between), beside a plain copy of the file; both per
     // gigabyte of the database.

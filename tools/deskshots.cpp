@@ -11,8 +11,8 @@
 #include "mediaplayer.h"
 #include "navbar.h"
 #include "pageprinter.h"
+#include "panelreset.h"
 #include "photoslot.h"
-#include "querydesk.h"
 #include "settingsdialogs.h"
 #include "shell.h"
 
@@ -86,8 +86,8 @@ int main(int argc, char** argv)
             item->click();
         }
         if (std::strcmp(shot.name, "snapshots") == 0)
-            if (auto* desk = qobject_cast<QueryDesk*>(window.panel(QStringLiteral("Panel25"))))
-                desk->showSnapshotViewer();
+            if (auto* kinds = window.findChild<RadioGroup*>(QStringLiteral("RadioGroup1")))
+                kinds->setCurrentIndex(0); // the owners' snapshots, in the viewer
         // Load the first vehicle of the desk's list, as an operator would.
         if (shot.picker) {
             auto* picker = window.findChild<QComboBox*>(QString::fromLatin1(shot.picker));

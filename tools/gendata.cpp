@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const int photos = qBound(0, args.size() > 4 ? args[4].toInt() : 7, 7);
 
     store::Database db;
-    const store::Settings settings(store::Settings::fileIn(data));
+    store::Settings settings(store::Settings::fileIn(data));
     if (store::Status s = db.open(QDir(data).filePath(QStringLiteral("xuesheng.mdb")), settings.databasePassword()); !s) {
         std::fprintf(stderr, "gendata: %s\n", qPrintable(s.error()));
         return 1;
@@ -140,14 +140,14 @@ int main(int argc, char** argv)
             portraitPreviews << store::photostore::makePreview(portraits.last());
         }
     }
-    // A photo of the row inserted last: into the photo table with its
-    // preview, or (older layout) already in the row.
+    // A photo of a row: into the photo table with its preview, or (older
+    // layout) already in the row.
     bool written = true;
-    auto storePhoto = [&](const Inserter& into, const QString& table, const QString& column, const QByteArray& bytes,
+    auto storePhoto = [&](qint64 rowId, const QString& table, const QString& column, const QByteArray& bytes,
                           const QByteArray& preview) {
         if (oldLayout || !written)
             return;
-        if (store::Status s = store::photostore::writePhoto(db, table, into.lastRowId(), column, bytes, &preview); !s) {
+        if (store::Status s = store::photostore::writePhoto(db, table, rowId, column, bytes, &preview); !s) {
             std::fprintf(stderr, "gendata: %s\n", qPrintable(s.error()));
             written = false;
         }
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
                     QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
                     inRow(photos > 0, portraits[i % 16]), moment(first), moment(first.addDays(30))});
         if (photos > 0)
-            storePhoto(renter, QStringLiteral("zucherenxinxi"), QStringLiteral("租车人照片"), portraits[i % 16],
+            storePhoto(renter.lastRowId(), QStringLiteral("zucherenxinxi"), QStringLiteral("租车人照片"), portraits[i % 16],
                        portraitPreviews.value(i % 16));
         renterNumbers << number;
         renterNames << name;
@@ -232,12 +232,14 @@ int main(int argc, char** argv)
           << "20" << "4" << "WAITTING" << "" << "" << "20000" << "26000" << moment(registered)
           << moment(registered.addDays((periods - 1) * 120)) << QVariant();
         vehicle.row(v);
+        // Taken before the photos are written: their inserts move the last row id.
+        const qint64 vehicleRow = vehicle.lastRowId();
         static const QStringList columns = {"车辆照片", "车辆照片2", "车辆照片3", "车辆照片4", "车辆照片5", "车辆照片6"};
         for (int k = 0; k < qMin(6, photos); ++k)
-            storePhoto(vehicle, QStringLiteral("cheliangxinxi"), columns[k], pictures[(i + k) % 16],
+            storePhoto(vehicleRow, QStringLiteral("cheliangxinxi"), columns[k], pictures[(i + k) % 16],
                        picturePreviews.value((i + k) % 16));
         if (photos > 1)
-            storePhoto(vehicle, QStringLiteral("cheliangxinxi"), QStringLiteral("车主照片"), pictures[(i + 7) % 16],
+            storePhoto(vehicleRow, QStringLiteral("cheliangxinxi"), QStringLiteral("车主照片"), pictures[(i + 7) % 16],
                        picturePreviews.value((i + 7) % 16));
     }
 
@@ -273,6 +275,15 @@ int main(int argc, char** argv)
     if (store::Status s = tx.commit(); !s) {
         std::fprintf(stderr, "gendata: %s\n", qPrintable(s.error()));
         return 1;
+    }
+    // The installation then looks like one of an earlier version: the
+    // install step has the photos to move and the previews to make.
+    if (oldLayout) {
+        settings.remove(QStringLiteral("database/photos"));
+        if (store::Status s = settings.save(); !s) {
+            std::fprintf(stderr, "gendata: %s\n", qPrintable(s.error()));
+            return 1;
+        }
     }
     std::printf("gendata: %d vehicles (%d photos each), %d consignments, %d renters, %d rentals (%d open) in %.1f s%s\n",
                 vehicles, photos, consignments, renters, rentals, open, timer.elapsed() / 1000.0,
