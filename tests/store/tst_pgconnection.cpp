@@ -250,7 +250,11 @@ void TestPgConnection::schemaOnAnEmptyDatabase()
                                    && serverColumns(table).contains(row[0].toString())
                                    && (row[0].toString().contains(QStringLiteral("照片"))
                                        || (table == QStringLiteral("datatimeimage") && row[0] == QStringLiteral("内容"))));
-            if (row[0] != QStringLiteral("hang") && row[0] != QStringLiteral("__rowid") && row[0] != QStringLiteral("hao"))
+            // Numbers that order a table are numbers on the server too.
+            const bool number = row[0] == QStringLiteral("hang") || row[0] == QStringLiteral("__rowid")
+                                || row[0] == QStringLiteral("hao")
+                                || (table == QStringLiteral("caozuojilu") && row[0] == QStringLiteral("序号"));
+            if (!number)
                 QCOMPARE(row[1].toString(), bytes ? QStringLiteral("bytea") : QStringLiteral("text"));
         }
         const bool hidden = !QStringList{QStringLiteral("zhaopian"), QStringLiteral("yulan")}.contains(table);
