@@ -264,7 +264,7 @@ StoredPhoto storedPhoto(const store::Query& query, const QString& column)
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot)
 {
     const PhotoSource& from = slot->source();
-    if (from.valid() && query.editing() && from.db == query.database() && from.table == query.table()
+    if (from.valid() && query.editing() && !query.appending() && from.db == query.database() && from.table == query.table()
         && from.rowId == query.rowId() && from.column == column)
         return; // the row already holds this photo
     const QByteArray bytes = slot->jpegBytes();

@@ -105,6 +105,8 @@ public:
     Status post();
     void cancel();
     bool editing() const { return mode_ != Browse; }
+    // A new row is being written (append), not the current one (edit).
+    bool appending() const { return mode_ == Inserting; }
 
     // Runs the statement as a command that returns no rows.
     Status exec();
