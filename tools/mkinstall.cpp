@@ -9,6 +9,8 @@
 #include "database.h"
 #include "links.h"
 #include "pages.h"
+#include "pgconnection.h"
+#include "pgsql.h"
 #include "photostore.h"
 #include "rekey.h"
 #include "schema.h"
@@ -97,6 +99,65 @@ bool finishPhotos(store::Database& db, store::Settings& settings)
     return true;
 }
 
+// Lays out the schema and the seed lists on an empty server database in one
+// transaction and points the installation's settings at it. A database
+// that holds tables already is refused and left as it is.
+int layOutServer(const QString& conninfo, store::Settings& settings)
+{
+    store::pg::Connection c;
+    if (store::Status s = c.connect(conninfo); !s) {
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
+        return 1;
+    }
+    if (const QString problem = store::pg::versionProblem(c.serverVersion(), c.serverName()); !problem.isEmpty()) {
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(problem));
+        return 1;
+    }
+    store::pg::Inspection found;
+    if (store::Status s = store::pg::inspect(c, &found); !s) {
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
+        return 1;
+    }
+    if (found.contents == store::pg::Contents::Foreign) {
+        std::fprintf(stderr, "mkinstall: the database on %s holds tables of another program (%s); nothing was changed\n",
+                     qPrintable(c.serverName()), qPrintable(found.foreignTables.join(QStringLiteral(", "))));
+        return 1;
+    }
+    if (found.contents == store::pg::Contents::Empty) {
+        QStringList ddl;
+        QList<store::pg::Statement> seeds;
+        store::Status s = store::pg::schemaStatements(&ddl);
+        if (s)
+            s = store::pg::seedStatements(&seeds);
+        if (s)
+            s = c.begin();
+        for (int i = 0; s && i < ddl.size(); ++i)
+            s = c.exec(ddl[i]);
+        for (int i = 0; s && i < seeds.size(); ++i)
+            s = c.exec(seeds[i].sql, seeds[i].params);
+        if (s)
+            s = c.commit();
+        if (!s) {
+            if (c.depth() > 0)
+                c.rollback();
+            std::fprintf(stderr, "mkinstall: the database on %s was left empty: %s\n", qPrintable(c.serverName()),
+                         qPrintable(s.error()));
+            return 1;
+        }
+        std::printf("mkinstall: laid out the tables and seed lists on %s\n", qPrintable(c.serverName()));
+    } else {
+        std::printf("mkinstall: the database on %s already holds this program's tables; it is kept\n",
+                    qPrintable(c.serverName()));
+    }
+    settings.setText(QStringLiteral("database/server"), conninfo);
+    if (store::Status s = settings.save(); !s) {
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
+        return 1;
+    }
+    std::printf("mkinstall: the desks of this installation now work on %s\n", qPrintable(c.serverName()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,8 +169,11 @@ int main(int argc, char** argv)
     // --photos (started in the background by the packaged program): only the
     // move of an older database's photos and the making of previews.
     const bool photosOnly = argc == 3 && !qstrcmp(argv[1], "--photos");
-    if (argc != 2 && !quick && !photosOnly) {
-        std::fprintf(stderr, "usage: mkinstall [--quick | --photos] <installation folder>\n");
+    // --server CONNINFO: the installation's desks work on that PostgreSQL
+    // database, laid out here when it is empty.
+    const bool server = argc == 4 && !qstrcmp(argv[1], "--server");
+    if (argc != 2 && !quick && !photosOnly && !server) {
+        std::fprintf(stderr, "usage: mkinstall [--quick | --photos | --server CONNINFO] <installation folder>\n");
         return 2;
     }
     const char* folder = argv[argc - 1];
@@ -133,6 +197,10 @@ int main(int argc, char** argv)
     const bool fresh = !QFileInfo::exists(dbFile);
 
     store::Settings settings(store::Settings::fileIn(data));
+    if (server) {
+        writeDefaults(settings);
+        return layOutServer(QString::fromLocal8Bit(argv[2]), settings);
+    }
     if (photosOnly) {
         if (fresh || settings.text(kPhotosKey, QString()) == QLatin1String("1"))
             return 0;
