@@ -12,6 +12,7 @@
 #include "windowdialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
@@ -28,7 +29,11 @@ int main(int argc, char** argv)
     look::apply(app);
 
     WindowDialogs dialogs;
-    SingleInstance single(QStringLiteral("rentalmgr"));
+    // One copy per user and installation: desks of two installation
+    // folders (two desks of one shared server) may run side by side.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString root = userfolder::programRoot(appDir);
+    SingleInstance single(QStringLiteral("rentalmgr:") + QDir(root).absolutePath());
     if (single.otherIsRunning()) {
         // The running copy comes forward first; the message then stands
         // above it (and above its lock dialog) until it is read.
@@ -41,8 +46,6 @@ int main(int argc, char** argv)
 
     // A packaged program keeps the business's files in the user's own
     // folder, laid out on first start.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString root = userfolder::programRoot(appDir);
     if (userfolder::isPackaged(appDir)) {
         if (const QString error = userfolder::layOut(appDir, root); !error.isEmpty()) {
             dialogs.message(QStringLiteral("提示信息"), QStringLiteral("无法建立本用户的数据文件夹 %1：%2").arg(root, error));
