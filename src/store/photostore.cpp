@@ -3,6 +3,7 @@
 #include "jpeg.h"
 #include "query.h"
 #include "schema.h"
+#include "sqltext.h"
 
 #include <QImage>
 
@@ -14,20 +15,6 @@ namespace {
 // slices: a few seconds of work, a few tens of MB of journal at most.
 constexpr int kMoveSlice = 4;
 constexpr int kPreviewSlice = 16;
-
-QString quotedName(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-QString literal(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
 
 // The business's tables that have photo columns, with those columns.
 QList<QPair<QString, QStringList>> photoColumns()
@@ -104,7 +91,7 @@ Status keepPreview(Database& db, const QString& table, qint64 rowId, const QStri
         ? QStringLiteral("EXISTS (SELECT 1 FROM zhaopian WHERE hao = %1)").arg(number)
         : QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE _rowid_ = %2 AND %3 IS NOT NULL) "
                          "AND NOT EXISTS (SELECT 1 FROM zhaopian WHERE biao = %4 AND hang = %2 AND lie = %5)")
-              .arg(quotedName(table)).arg(rowId).arg(quotedName(column), literal(table), literal(column));
+              .arg(quotedName(table)).arg(rowId).arg(quotedName(column), textLiteral(table), textLiteral(column));
     return db.exec(QStringLiteral("INSERT OR IGNORE INTO yulan (biao, hang, lie, tu) SELECT ?, CAST(? AS INTEGER), ?, ? WHERE %1")
                        .arg(still),
                    {table, rowId, column, preview.isNull() ? QByteArray("") : preview});
@@ -142,7 +129,7 @@ Status createTables(Database& db)
         sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS zhaopian_%1 AFTER DELETE ON %2 BEGIN "
                               "DELETE FROM zhaopian WHERE biao = %3 AND hang = OLD.rowid; "
                               "DELETE FROM yulan WHERE biao = %3 AND hang = OLD.rowid; END")
-                   .arg(t.first, quotedName(t.first), literal(t.first));
+                   .arg(t.first, quotedName(t.first), textLiteral(t.first));
     Transaction tx(db);
     if (Status s = tx.begun(); !s)
         return s;
@@ -165,7 +152,7 @@ bool hasTables(Database& db)
 QString lengthSql(const QString& table, const QString& rowIdExpr, const QString& column, const QString& inRow)
 {
     return QStringLiteral("coalesce(length(%4), (SELECT length(tu) FROM zhaopian WHERE biao = %1 AND hang = %2 AND lie = %3))")
-        .arg(literal(table), rowIdExpr, literal(column), inRow);
+        .arg(textLiteral(table), rowIdExpr, textLiteral(column), inRow);
 }
 
 Status readPhoto(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out)

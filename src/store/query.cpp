@@ -2,6 +2,7 @@
 #include "conventions.h"
 #include "photostore.h"
 #include "schema.h"
+#include "sqltext.h"
 #include "statementlog.h"
 
 #include <sqlite3.h>
@@ -55,12 +56,7 @@ void readRow(sqlite3_stmt* st, const QList<int>& columns, const QList<bool>& len
     }
 }
 
-QString quoted(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
+QString quoted(const QString& name) { return quotedName(name); }
 
 const QString rowIdColumn = QStringLiteral("__rowid");
 
