@@ -5,7 +5,7 @@
 // first versions shared gets a random key of its own, and so do its backup
 // copies. The data folder, the
 // settings file and the database are readable by their owner only.
-// Usage: mkinstall <installation folder>
+// Usage: mkinstall [--quick | --photos | --server CONNINFO [--from-file]] <installation folder>
 #include "database.h"
 #include "links.h"
 #include "pages.h"
@@ -14,6 +14,7 @@
 #include "photostore.h"
 #include "rekey.h"
 #include "schema.h"
+#include "servercopy.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -158,6 +159,50 @@ int layOutServer(const QString& conninfo, store::Settings& settings)
     return 0;
 }
 
+// Copies every row of the installation's file onto an empty server
+// database in one transaction, checks it, and only then points the
+// settings at the server. A failed copy leaves the server empty and the
+// settings as they were.
+int copyToServer(const QString& conninfo, const QString& dbFile, store::Settings& settings)
+{
+    if (const QString current = settings.text(QStringLiteral("database/server")).trimmed(); !current.isEmpty()) {
+        std::fprintf(stderr, "mkinstall: this installation already works on a server (database/server is set); "
+                             "its file may be out of date and is not copied; nothing was changed\n");
+        return 1;
+    }
+    if (!QFileInfo(dbFile).isFile()) {
+        std::fprintf(stderr, "mkinstall: there is no database file %s to copy; nothing was changed\n", qPrintable(dbFile));
+        return 1;
+    }
+    store::Database file;
+    if (store::Status s = file.open(dbFile, settings.databasePassword(), false); !s) {
+        std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
+        return 1;
+    }
+    store::pg::CopyReport report;
+    const store::Status s = store::pg::copyFileToServer(file, conninfo, [](const QString& line) {
+        std::printf("mkinstall: %s\n", qPrintable(line));
+        std::fflush(stdout);
+    }, &report);
+    file.close();
+    if (!s) {
+        std::fprintf(stderr, "mkinstall: %s\nmkinstall: the settings still name the database file\n", qPrintable(s.error()));
+        return 1;
+    }
+    std::printf("mkinstall: copied %lld rows (%.1f MB of values; the server database takes %.1f MB) to %s in %.1f s\n",
+                static_cast<long long>(report.rows), double(report.bytes) / 1e6, double(report.serverBytes) / 1e6,
+                qPrintable(report.serverName), double(report.milliseconds) / 1e3);
+    settings.setText(QStringLiteral("database/server"), conninfo);
+    if (store::Status saved = settings.save(); !saved) {
+        std::fprintf(stderr, "mkinstall: the copy is on the server, but the settings could not be changed: %s\n",
+                     qPrintable(saved.error()));
+        return 1;
+    }
+    std::printf("mkinstall: the desks of this installation now work on %s; the file stays as it was\n",
+                qPrintable(report.serverName));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,9 +216,12 @@ int main(int argc, char** argv)
     const bool photosOnly = argc == 3 && !qstrcmp(argv[1], "--photos");
     // --server CONNINFO: the installation's desks work on that PostgreSQL
     // database, laid out here when it is empty.
-    const bool server = argc == 4 && !qstrcmp(argv[1], "--server");
+    // --server CONNINFO --from-file: the installation's file is copied there
+    // first (the database must be empty).
+    const bool fromFile = argc == 5 && !qstrcmp(argv[1], "--server") && !qstrcmp(argv[3], "--from-file");
+    const bool server = (argc == 4 && !qstrcmp(argv[1], "--server")) || fromFile;
     if (argc != 2 && !quick && !photosOnly && !server) {
-        std::fprintf(stderr, "usage: mkinstall [--quick | --photos | --server CONNINFO] <installation folder>\n");
+        std::fprintf(stderr, "usage: mkinstall [--quick | --photos | --server CONNINFO [--from-file]] <installation folder>\n");
         return 2;
     }
     const char* folder = argv[argc - 1];
@@ -197,6 +245,8 @@ int main(int argc, char** argv)
     const bool fresh = !QFileInfo::exists(dbFile);
 
     store::Settings settings(store::Settings::fileIn(data));
+    if (fromFile)
+        return copyToServer(QString::fromLocal8Bit(argv[2]), dbFile, settings);
     if (server) {
         writeDefaults(settings);
         return layOutServer(QString::fromLocal8Bit(argv[2]), settings);
