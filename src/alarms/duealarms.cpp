@@ -1,4 +1,5 @@
 #include "duealarms.h"
+#include "changefeed.h"
 #include "musiccontrol.h"
 #include "clock.h"
 #include "conventions.h"
@@ -8,7 +9,9 @@
 #include "mediaplayer.h"
 #include "query.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -258,6 +261,44 @@ void DueAlarms::AcknowledgeAlarm()
         }
     }
     StopAlarmSound();
+}
+
+void DueAlarms::FollowOtherDesks(const store::Change& change)
+{
+    if (!change.concerns(store::Change::Alarms | store::Change::Rentals) || !timer_ || !c_.db->isOpen())
+        return;
+    if (sounding_) {
+        // Still stored: the alarm sounds until it is acknowledged here or
+        // at another desk.
+        QVariant left;
+        if (c_.db->scalar(QStringLiteral("SELECT count(*) FROM baojing WHERE 设定报警时间 = ?"), {alarmTime_}, &left)
+            && left.toLongLong() == 0)
+            acknowledgedElsewhere();
+        return;
+    }
+    // The alarm rows of rentals made at other desks are added, and the
+    // watch takes the earliest waiting one; one acknowledged elsewhere is
+    // gone. A failure leaves the watch as it was until the next change.
+    rebuild();
+}
+
+void DueAlarms::acknowledgedElsewhere()
+{
+    sounding_ = false;
+    emit dividerRestart();
+    StopAlarmSound();
+    if (!loadCurrent() || alarmTime_.isEmpty()) {
+        timer_->stop();
+        emit statusTextRequested(2, QString());
+        emit headerRestored();
+    } else {
+        timer_->start();
+    }
+    // The firing's message box, when it is still open, has nothing left
+    // to ask.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        if (box->text().contains(QStringLiteral("当前有事项需处理")))
+            box->done(QMessageBox::Ok);
 }
 
 void DueAlarms::StopAlarmSound()

@@ -14,7 +14,7 @@
 class MusicControl;
 class MediaPlayer;
 class QTimer;
-namespace store { class Status; }
+namespace store { struct Change; class Status; }
 
 // The time left until alarmTime as whole days, hours, minutes and seconds
 // ("1天3时5分0秒"); empty when now is not earlier than alarmTime.
@@ -56,6 +56,9 @@ public slots:
     void StopAlarmSound();
     // Deletes the siren's copy in the music folder, if there is one.
     void removeSirenCopy();
+    // Another desk committed: a rental made there starts its alarm here,
+    // an alarm acknowledged there stops sounding and leaves the watch here.
+    void FollowOtherDesks(const store::Change& change);
 
 signals:
     void statusTextRequested(int pane, const QString& text);
@@ -84,6 +87,9 @@ private:
     // of the siren there, empty with *error set when it cannot be copied.
     QString stageSiren(QString* error);
     void showError(const QString& text);
+    // The sounding alarm was acknowledged at another desk: the siren stops,
+    // its message closes and the watch moves on.
+    void acknowledgedElsewhere();
 
     DeskContext c_;
     MusicControl* music_ = nullptr;

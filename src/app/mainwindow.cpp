@@ -2,6 +2,7 @@
 #include "backup.h"
 #include "damage.h"
 #include "backupcommands.h"
+#include "changefeed.h"
 #include "pageprinter.h"
 #include "jpeg.h"
 #include "aboutdialog.h"
@@ -21,6 +22,7 @@
 #include "panelreset.h"
 #include "photocommands.h"
 #include "registrationpanel.h"
+#include "vehicledictionaries.h"
 #include "rentaldesk.h"
 #include "returndesk.h"
 #include "settlementdesk.h"
@@ -110,6 +112,7 @@ MainWindow::MainWindow(const QString& root, const Services& services, QWidget* p
     connect(action("checkRecord"), &QAction::triggered, this, &MainWindow::checkRecord);
     buildClientArea();
     buildNavigation();
+    feed_ = new store::ChangeFeed(this);
     buildStatusBar();
     buildTray();
 
@@ -199,6 +202,7 @@ void MainWindow::wireAlarms()
             &DueAlarms::RebuildAlarms);
     connect(findChild<QPushButton*>(QStringLiteral("SpeedButton8")), &QPushButton::clicked, alarms_,
             &DueAlarms::AcknowledgeAlarm);
+    connect(feed_, &store::ChangeFeed::changed, alarms_, &DueAlarms::FollowOtherDesks);
 }
 
 MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
@@ -267,6 +271,7 @@ void MainWindow::adoptDesk(int index, DeskPanel* desk)
         connect(desk, &DeskPanel::alarmsChanged, this, [this] { alarms_->RebuildAlarms(); });
         connect(desk, &DeskPanel::statusTextRequested, this, &MainWindow::setStatusText);
         connect(desk, &DeskPanel::headerRequested, this, &MainWindow::setHeader);
+        followWith(desk);
         if (video_ && index <= 1)
             video_->setDesks(panels_[0], panels_[1]);
         if (ArchiveViewer* viewer = video_ && index == kQueryDesk ? video_->viewer() : nullptr) {
@@ -293,12 +298,36 @@ void MainWindow::N20Click()
     media_->stop();
     alarms_->removeSirenCopy();
     video_->CloseCamera();
+    feed_->stop();
     db_.close();
     for (QTimer* t : timers_)
         t->stop();
     trayLock_->shutDown();
     hide();
     QCoreApplication::quit();
+}
+
+void MainWindow::followOtherDesks()
+{
+    // A listener that cannot connect now keeps trying; the status bar
+    // says so meanwhile.
+    feed_->start(db_.onServer() ? settings_.text(QStringLiteral("database/server")).trimmed() : QString(), &db_);
+    showServerState();
+}
+
+// What each desk reads again when other desks of the server commit.
+void MainWindow::followWith(DeskPanel* desk)
+{
+    if (auto* registration = qobject_cast<RegistrationPanel*>(desk))
+        registration->dictionaries()->follow(feed_);
+    if (auto* rental = qobject_cast<RentalDesk*>(desk))
+        connect(feed_, &store::ChangeFeed::changed, rental, &RentalDesk::FollowOtherDesks);
+    if (auto* returns = qobject_cast<ReturnDesk*>(desk))
+        connect(feed_, &store::ChangeFeed::changed, returns, &ReturnDesk::FollowOtherDesks);
+    if (auto* settlement = qobject_cast<SettlementDesk*>(desk))
+        connect(feed_, &store::ChangeFeed::changed, settlement, &SettlementDesk::FollowOtherDesks);
+    if (auto* query = qobject_cast<QueryDesk*>(desk))
+        connect(feed_, &store::ChangeFeed::changed, query, &QueryDesk::FollowOtherDesks);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

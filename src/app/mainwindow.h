@@ -51,7 +51,7 @@ class Shell;
 class TrayLock;
 class ZoomWindow;
 namespace photos { class Placeholders; }
-namespace store { class Query; }
+namespace store { class ChangeFeed; class Query; }
 
 struct Services {
     Dialogs* dialogs = nullptr;
@@ -102,6 +102,11 @@ public:
     DueAlarms* alarms() const { return alarms_; }
     VideoMonitor* video() const { return video_; }
     BackupCommands* backups() const { return backups_; }
+    // What the other desks of a shared server commit; silent on the file.
+    store::ChangeFeed* changeFeed() const { return feed_; }
+    // The status bar's note of the server and its connection; hidden on
+    // the file.
+    QLabel* serverPane() const { return serverPane_; }
     // Places a desk in the client area in place of the one of its name
     // (built or still to be built).
     void installDesk(DeskPanel* desk);
@@ -149,6 +154,11 @@ private:
     // Follows the database's background damage check and tells the
     // operator once when it finds the file damaged.
     void watchForDamage();
+    // Listens to the other desks of the server the database is on (nothing
+    // on the file) and shows the connection in the status bar.
+    void followOtherDesks();
+    void showServerState();
+    void followWith(DeskPanel* desk);
     void damageWatchTick();
     void borrowHeader(const QString& text);
     void setStatusText(int pane, const QString& text);
@@ -181,6 +191,8 @@ private:
     bool fieldsCleared_ = false; // the start-up has emptied the fields and hidden fields
     bool panelsReset_ = false;   // ResetPanels has run at least once
     QLabel* panes_[5] = {};
+    QLabel* serverPane_ = nullptr;
+    store::ChangeFeed* feed_ = nullptr;
     QList<RequiredMarker*> markers_;
     bool markersRed_ = true;
 

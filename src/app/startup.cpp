@@ -133,6 +133,7 @@ bool MainWindow::startUp()
             p->clearHiddenFields();
     fieldsCleared_ = true;
     setUpBackups(data);
+    followOtherDesks();
     // The background check of the file's pages has no counterpart on a
     // server.
     if (!db_.onServer())
@@ -177,6 +178,7 @@ void MainWindow::setUpBackups(const QString& data)
                 return false;
             if (server.isEmpty())
                 watchForDamage();
+            followOtherDesks();
             alarms_->RebuildAlarms();
             setHeader(QStringLiteral("租车业务"));
             return true;

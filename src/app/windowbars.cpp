@@ -2,6 +2,7 @@
 // status bar and the tray menu, built once and connected to the handlers
 // of the main window.
 #include "mainwindow.h"
+#include "changefeed.h"
 #include "links.h"
 #include "look.h"
 #include "navbar.h"
@@ -207,6 +208,28 @@ void MainWindow::buildStatusBar()
     for (int i = 2; i < 4; ++i)
         bar->addWidget(panes_[i]);
     bar->addWidget(panes_[4], 1);
+    // Shown only on a server: which one, and whether the connection is up.
+    serverPane_ = new StatusPane(bar);
+    serverPane_->setObjectName(QStringLiteral("serverState"));
+    serverPane_->hide();
+    bar->addPermanentWidget(serverPane_);
+    connect(feed_, &store::ChangeFeed::connectionChanged, this, &MainWindow::showServerState);
+}
+
+void MainWindow::showServerState()
+{
+    if (!feed_->active()) {
+        serverPane_->hide();
+        return;
+    }
+    const QString text = feed_->connected()
+                             ? QStringLiteral("服务器：%1 已连接").arg(feed_->serverName())
+                             : QStringLiteral("服务器：%1 连接中断，正在重连…").arg(feed_->serverName());
+    serverPane_->setText(text);
+    // As wide as its text, up to a third of the bar; a longer name is cut
+    // with "…" and shown whole on hover.
+    serverPane_->setFixedWidth(qMin(serverPane_->fontMetrics().horizontalAdvance(text) + 16, qMax(200, width() / 3)));
+    serverPane_->show();
 }
 
 void MainWindow::buildTray()

@@ -19,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QWidget;
-namespace store { class Query; }
+namespace store { class ChangeFeed; struct Change; class Query; }
 
 // The widgets the dictionaries work on; all owned by the registration panel.
 struct DictionaryFields {
@@ -55,8 +55,13 @@ public:
     QString LoadDictionaries();
     void LoadChildList(QComboBox* parent, QComboBox* child, const QString& entryColumn, const QString& parentColumn,
                        const QString& table);
+    // Follows what other desks of a shared server commit (none: nothing).
+    void follow(store::ChangeFeed* changes);
 
 public slots:
+    // Another desk committed: the lists it touched are read again, each
+    // keeping what the operator chose or typed.
+    void FollowOtherDesks(const store::Change& change);
     void ComboBox2Select();
     void ComboBox19Select();
     void ComboBox20Select();

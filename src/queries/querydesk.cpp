@@ -1,4 +1,5 @@
 #include "querydesk.h"
+#include "changefeed.h"
 #include "oprecord.h"
 #include "clock.h"
 #include "dialogs.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -148,6 +150,12 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     snapshotHost_->hide();
     (new QVBoxLayout(snapshotHost_))->setContentsMargins(0, 0, 0, 0);
     rl->addWidget(snapshotHost_, 1);
+    staleHint_ = new QLabel(QStringLiteral("其他终端修改了数据，查询结果可能不是最新的。<a href=\"refresh\">重新查询</a>"), this);
+    staleHint_->setObjectName(QStringLiteral("staleHint"));
+    staleHint_->setTextFormat(Qt::RichText);
+    staleHint_->hide();
+    connect(staleHint_, &QLabel::linkActivated, this, &QueryDesk::RefreshResult);
+    v->addWidget(staleHint_);
     v->addWidget(results, 1);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &QueryDesk::ADOQuery_lcAfterScroll);
@@ -265,8 +273,27 @@ void QueryDesk::clearExportParts()
     renterCard_.clear();
 }
 
+void QueryDesk::FollowOtherDesks(const store::Change& change)
+{
+    // Only a change of the business's records; a big result is not read
+    // again unasked.
+    if (change.topics != 0 && resultShown() && model_->isOpen())
+        staleHint_->show();
+}
+
+void QueryDesk::RefreshResult()
+{
+    for (int g = 0; g < choices_.size(); ++g)
+        if (choices_[g]->currentIndex() >= 0) {
+            chooseQuery(g);
+            return;
+        }
+    staleHint_->hide();
+}
+
 void QueryDesk::closeResult()
 {
+    staleHint_->hide();
     model_->close();
     archiveAction_->setEnabled(false);
     emit statusTextRequested(3, QString());

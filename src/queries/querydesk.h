@@ -10,9 +10,10 @@
 #include <QList>
 
 class PhotoSlot;
+class QLabel;
 class QTableView;
 class RadioGroup;
-namespace store { class Query; }
+namespace store { struct Change; class Query; }
 
 namespace queries { class ResultModel; struct ExportOutcome; }
 
@@ -26,6 +27,8 @@ public:
     void showPlaceholders() override;
 
     QTableView* grid() const { return grid_; }
+    // "其他终端修改了数据…" above the grid, shown while a result may be out of date.
+    QLabel* staleHint() const { return staleHint_; }
     queries::ResultModel* result() const { return model_; }
     // Hidden fields.
     const QString& queryCode() const { return code_; }        // Edit101
@@ -66,6 +69,12 @@ public slots:
     void ExportQueryResult();
     // Opens the newest archived printed page of the current row's record.
     void OpenContractArchive();
+    // Another desk committed: a result shown may be out of date. A hint
+    // above the grid offers to run the query again; nothing is re-run by
+    // itself.
+    void FollowOtherDesks(const store::Change& change);
+    // The hint's link: the shown query runs again.
+    void RefreshResult();
 
 signals:
     // A query choice hid the snapshot viewer: it empties its own hidden
@@ -97,6 +106,7 @@ private:
     queries::ResultModel* model_;
     store::Query* lookup_;        // photo reads of the current row
     QWidget* snapshotHost_;
+    QLabel* staleHint_;
     QAction* archiveAction_;
     PhotoSlot* ownerPhoto_;       // Image13
     PhotoSlot* renterPhoto_;      // Image14

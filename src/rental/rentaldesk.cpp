@@ -1,7 +1,9 @@
 #include "rentaldesk.h"
+#include "changefeed.h"
 #include "clock.h"
 #include "conventions.h"
 #include "dialogs.h"
+#include "listrefresh.h"
 #include "photocommands.h"
 #include "photoslot.h"
 #include "query.h"
@@ -193,6 +195,25 @@ void RentalDesk::LoadSearchLists()
     renter_->recall->addItems(q.firstColumn());
     renter_->recall->setCurrentIndex(-1);
     q.close();
+}
+
+void RentalDesk::FollowOtherDesks(const store::Change& change)
+{
+    // Read with a query of its own: the shared ones may hold what a
+    // routine of the desk is working through. A list that cannot be read
+    // now stays as it was; the status bar tells of a broken connection.
+    store::Query q(c_.db);
+    if (change.concerns(store::Change::Vehicles))
+        searchGroup_->refreshLists(q);
+    if (change.concerns(store::Change::Renters)) {
+        store::Select renters;
+        renters.table = kRenterTable;
+        renters.columns = { QStringLiteral("身份证号") };
+        renters.groupBy = renters.columns;
+        q.setSelect(renters);
+        if (q.open())
+            panels::refreshItems(renter_->recall, q.firstColumn());
+    }
 }
 
 void RentalDesk::ResetVehicleSection()

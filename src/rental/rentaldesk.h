@@ -36,6 +36,7 @@ struct RentalContract;
 }
 namespace store
 {
+struct Change;
 class Query;
 class Status;
 }
@@ -82,6 +83,9 @@ public:
     // transaction.
     store::Status SaveRenter();
     void ConfirmRental();
+    // Another desk committed: the search lists and the renter recall list
+    // are read again, the operator's choices and typing stay.
+    void FollowOtherDesks(const store::Change& change);
 
 public slots:
     void Button25Click() { ConfirmRental(); }

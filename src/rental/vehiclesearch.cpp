@@ -1,5 +1,6 @@
 #include "vehiclesearch.h"
 #include "conventions.h"
+#include "listrefresh.h"
 #include "query.h"
 #include "rentalwidgets.h"
 
@@ -51,6 +52,28 @@ store::Status VehicleSearch::loadLists(store::Query& q)
 {
     for (QComboBox* p : pickers_)
         p->clear();
+    QList<QStringList> lists;
+    if (store::Status s = readLists(q, &lists); !s)
+        return s;
+    for (int i = 0; i < pickers_.size(); ++i) {
+        pickers_[i]->addItems(lists[i]);
+        pickers_[i]->setCurrentIndex(-1);
+    }
+    return {};
+}
+
+store::Status VehicleSearch::refreshLists(store::Query& q)
+{
+    QList<QStringList> lists;
+    if (store::Status s = readLists(q, &lists); !s)
+        return s;
+    for (int i = 0; i < pickers_.size(); ++i)
+        panels::refreshItems(pickers_[i], lists[i]);
+    return {};
+}
+
+store::Status VehicleSearch::readLists(store::Query& q, QList<QStringList>* lists)
+{
     // One pass over the available vehicles gives the distinct values of all
     // six columns: a vehicle row is read once, not once per list.
     store::Select vehicles;
@@ -65,11 +88,11 @@ store::Status VehicleSearch::loadLists(store::Query& q)
     for (q.first(); !q.eof(); q.next())
         for (int i = 0; i < pickers_.size(); ++i)
             values[i].insert(q.text(columns_.value(pickers_[i])));
+    lists->clear();
     for (int i = 0; i < pickers_.size(); ++i) {
         QStringList list(values[i].cbegin(), values[i].cend());
         list.sort();
-        pickers_[i]->addItems(list);
-        pickers_[i]->setCurrentIndex(-1);
+        *lists << list;
     }
     return {};
 }

@@ -31,6 +31,9 @@ public:
     // Fills the six lists with the distinct values of the available
     // vehicles, read in one pass; nothing chosen.
     store::Status loadLists(store::Query& q);
+    // Reads the six lists again, keeping what each shows: another desk
+    // registered, rented or took back vehicles.
+    store::Status refreshLists(store::Query& q);
     void clearChoice();
     // Opens result on the plates of the available vehicles whose column has value.
     static store::Status search(store::Query& result, const QString& column, const QString& value);
@@ -41,6 +44,9 @@ signals:
     void searchRequested(const QString& column, const QString& value);
 
 private:
+    // The sorted distinct values of each list, in the order of pickers().
+    store::Status readLists(store::Query& q, QList<QStringList>* lists);
+
     QList<QComboBox*> pickers_;
     QHash<QComboBox*, QString> columns_;
 };

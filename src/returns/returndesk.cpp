@@ -1,4 +1,8 @@
 #include "returndesk.h"
+#include "changefeed.h"
+#include "conventions.h"
+#include "listrefresh.h"
+#include "query.h"
 #include "analysisreport.h"
 #include "chargegroups.h"
 #include "deductiongroup.h"
@@ -316,6 +320,36 @@ void ReturnDesk::Button26Click()
 std::optional<pages::AnalysisReport> ReturnDesk::analysisReport() { return confirmation_.analysisReport(facts()); }
 
 void ReturnDesk::Button27Click() { confirmation_.printReport(facts()); }
+
+void ReturnDesk::FollowOtherDesks(const store::Change& change)
+{
+    // Read with a query of its own: the shared ones may hold what a
+    // routine of the desk is working through. A list that cannot be read
+    // now stays as it was; the status bar tells of a broken connection.
+    store::Query q(c_.db);
+    if (change.concerns(store::Change::Rentals)) {
+        store::Select sel;
+        sel.table = QStringLiteral("cheliangxinxi");
+        sel.columns = {QStringLiteral("车牌号码")};
+        sel.eq(QStringLiteral("状态"), store::stateRunning());
+        sel.groupBy = {QStringLiteral("车牌号码")};
+        q.setSelect(sel);
+        if (q.open())
+            panels::refreshItems(rental_->plate, q.firstColumn());
+    }
+    if (change.concerns(store::Change::Catalogue))
+        for (const DeductionGroup::Row& d : deductions_->rows) {
+            if (!d.box->isChecked())
+                continue; // its list is read when it is ticked
+            store::Select sel;
+            sel.table = QStringLiteral("weizhang");
+            sel.columns = {QStringLiteral("违章名称")};
+            sel.eq(QStringLiteral("类型"), d.type);
+            q.setSelect(sel);
+            if (q.open())
+                panels::refreshItems(d.picker, q.firstColumn());
+        }
+}
 
 bool ReturnDesk::print()
 {

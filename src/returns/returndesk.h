@@ -29,6 +29,7 @@ class QVBoxLayout;
 class ReturnKeys;
 class ReturnedGroup;
 namespace pages { struct AnalysisReport; }
+namespace store { struct Change; }
 
 class ReturnDesk : public DeskPanel {
     Q_OBJECT
@@ -70,6 +71,9 @@ public slots:
     void N30Click();
     void Button26Click();
     void Button27Click();
+    // Another desk committed: the plate list and the catalogue pickers in
+    // use are read again; the operator's choices and typing stay.
+    void FollowOtherDesks(const store::Change& change);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,7 @@
 #include "settlementdesk.h"
 #include "formkit.h"
+#include "changefeed.h"
+#include "listrefresh.h"
 #include "bigamount.h"
 #include "clock.h"
 #include "collectedrent.h"
@@ -350,6 +352,16 @@ void SettlementDesk::showPlaceholders()
 void SettlementDesk::FillPlateList()
 {
     plate_->clear();
+    QStringList plates;
+    if (store::Status s = waitingPlates(&plates); !s)
+        return warn(s.error());
+    plate_->addItems(plates);
+    plate_->setCurrentIndex(-1);
+    showAmount(settlement::amountText(0));
+}
+
+store::Status SettlementDesk::waitingPlates(QStringList* plates)
+{
     store::Select sel;
     sel.table = QStringLiteral("cheliangxinxi");
     sel.columns = {QStringLiteral("车牌号码")};
@@ -358,11 +370,17 @@ void SettlementDesk::FillPlateList()
     sel.orderBy = {QStringLiteral("车牌号码")};
     store::Query q(c_.db);
     q.setSelect(sel);
-    if (store::Status s = q.open(); !s)
-        return warn(s.error());
-    plate_->addItems(q.firstColumn());
-    plate_->setCurrentIndex(-1);
-    showAmount(settlement::amountText(0));
+    store::Status s = q.open();
+    *plates = q.firstColumn();
+    return s;
+}
+
+void SettlementDesk::FollowOtherDesks(const store::Change& change)
+{
+    // A list that cannot be read now stays; the status bar tells of a
+    // broken connection.
+    if (QStringList plates; change.concerns(store::Change::Vehicles) && waitingPlates(&plates))
+        panels::refreshItems(plate_, plates);
 }
 
 void SettlementDesk::warn(const QString& text) { c_.dialogs->message(kTitle, text); }

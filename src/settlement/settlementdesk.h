@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QList>
 
+namespace store { struct Change; class Status; }
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -55,12 +57,17 @@ public slots:
     void Button28Click();
     void Button29Click();
     void FillPlateList();
+    // Another desk committed: the plate list is read again, keeping the
+    // operator's choice.
+    void FollowOtherDesks(const store::Change& change);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The plates of the vehicles waiting to be rented, in order.
+    store::Status waitingPlates(QStringList* plates);
     QLineEdit* shownField(const char* name, QWidget* parent);
     QWidget* buildVehicleGroup();
     QWidget* buildOwnerGroup();

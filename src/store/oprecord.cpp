@@ -1,4 +1,5 @@
 #include "oprecord.h"
+#include "changefeed.h"
 #include "conventions.h"
 #include "query.h"
 
@@ -95,9 +96,14 @@ Status appendRecord(Database& db, const RecordEntry& entry)
     for (const QString& f : fields)
         params << f;
     params << previous << recordHash(previous, fields);
-    return db.exec(QStringLiteral("INSERT INTO caozuojilu (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                       .arg(quotedList(recordColumns())),
-                   params);
+    if (Status s = db.exec(QStringLiteral("INSERT INTO caozuojilu (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                               .arg(quotedList(recordColumns())),
+                           params);
+        !s)
+        return s;
+    // The other desks of a server hear of the command when its transaction
+    // commits.
+    return announceChange(db, entry);
 }
 
 Status verifyRecord(Database& db, QString* where, int* rows)
