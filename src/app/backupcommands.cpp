@@ -4,6 +4,7 @@
 #include "damage.h"
 #include "dialogs.h"
 #include "oprecord.h"
+#include "pgbackup.h"
 #include "settings.h"
 
 #include <atomic>
@@ -113,7 +114,7 @@ qint64 BackupCommands::budget() const
 {
     const int percent = qMin(number(settings_, "backup/keepFreePercent", 20, 0), 100);
     const qint64 maxBytes = qint64(number(settings_, "backup/maxMegabytes", 0, 0)) * 1024 * 1024;
-    return store::backupBudget(backupFolder(), percent, maxBytes);
+    return store::backupBudget(backupFolder(), percent, maxBytes, extension());
 }
 
 bool BackupCommands::makeRoomFor(qint64 bytes, QString* refusal)
@@ -121,7 +122,7 @@ bool BackupCommands::makeRoomFor(qint64 bytes, QString* refusal)
     const QString folder = backupFolder();
     QDir().mkpath(folder);
     store::removeUnfinished(folder);
-    QList<store::BackupFile> files = store::listBackups(folder);
+    QList<store::BackupFile> files = store::listBackups(folder, extension());
     store::BackupFile planned;
     planned.made = clock_->now();
     planned.size = bytes;
@@ -138,7 +139,7 @@ bool BackupCommands::makeRoomFor(qint64 bytes, QString* refusal)
     // What the copies may still take after those went.
     const qint64 room = budget();
     qint64 used = 0;
-    for (const store::BackupFile& f : store::listBackups(folder))
+    for (const store::BackupFile& f : store::listBackups(folder, extension()))
         used += f.size;
     const store::DiskSpace space = store::diskSpace(folder);
     const qint64 left = room < 0 ? (space.known ? space.free : bytes) : qMin(room - used, space.known ? space.free : room);
@@ -167,7 +168,7 @@ void BackupCommands::noteBudget(bool isShort, int kept, int wanted)
 
 void BackupCommands::prune()
 {
-    const QList<store::BackupFile> files = store::listBackups(backupFolder());
+    const QList<store::BackupFile> files = store::listBackups(backupFolder(), extension());
     const store::KeepPlan plan = store::planCopies(files, schedule(), budget());
     store::removeCopies(plan.drop);
     const int wanted = int(store::planCopies(files, schedule(), -1).keep.size());
@@ -186,6 +187,9 @@ QString BackupCommands::writtenSince(const store::BackupFile& copy) const
 
 QString BackupCommands::writtenSinceNewestCopy() const
 {
+    // The file's comparison with a copy; a server's copies are dumps.
+    if (db_->onServer())
+        return {};
     const store::BackupFile copy = store::newestVerified(backupFolder(), settings_->databasePassword());
     if (copy.path.isEmpty())
         return QStringLiteral("没有通过完整性检查的备份。");
@@ -198,13 +202,12 @@ void BackupCommands::backupNow()
         dialogs_->message(kTitle, QStringLiteral("今天的自动备份正在进行，请稍后再备份数据库。    "));
         return;
     }
-    if (QString refusal; !makeRoomFor(QFileInfo(db_->path()).size(), &refusal)) {
+    if (QString refusal; !makeRoomFor(expectedSize(), &refusal)) {
         dialogs_->message(kTitle, refusal);
         return;
     }
     QString made;
-    const store::Status s =
-        store::backupDatabase(*db_, settings_->databasePassword(), backupFolder(), clock_->now(), &made);
+    const store::Status s = makeCopy(clock_->now(), &made);
     if (!s) {
         dialogs_->message(kTitle, QStringLiteral("数据库备份失败，原有备份未受影响。\n%1").arg(s.error()));
         return;
@@ -214,17 +217,18 @@ void BackupCommands::backupNow()
     // before, does not hold it).
     const QString unrecorded =
         record(*db_, {QStringLiteral("备份数据库"), {QFileInfo(made).fileName()}, {}, {}, clock_->now()});
-    dialogs_->message(kTitle,
-                      QStringLiteral("数据库已备份并通过完整性检查：\n%1    ").arg(QDir::toNativeSeparators(made)) + unrecorded,
+    const QString done = db_->onServer() ? QStringLiteral("服务器上的数据库已备份，备份文件已读回检查：\n%1    ")
+                                         : QStringLiteral("数据库已备份并通过完整性检查：\n%1    ");
+    dialogs_->message(kTitle, done.arg(QDir::toNativeSeparators(made)) + unrecorded,
                       unrecorded.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }
 
 void BackupCommands::dailyBackup()
 {
     const QDateTime now = clock_->now();
-    if (dailyRunning() || !db_->isOpen() || store::hasBackupOf(backupFolder(), now.date()))
+    if (dailyRunning() || !db_->isOpen() || store::hasBackupOf(backupFolder(), now.date(), extension()))
         return;
-    if (QString refusal; !makeRoomFor(QFileInfo(db_->path()).size(), &refusal)) {
+    if (QString refusal; !makeRoomFor(expectedSize(), &refusal)) {
         dialogs_->message(kTitle, QStringLiteral("今天的自动备份没有进行。\n%1").arg(refusal));
         emit dailyFinished();
         return;
@@ -234,9 +238,11 @@ void BackupCommands::dailyBackup()
     // The connection stops the copy before it closes (a restore, the end of
     // the program), so the thread never outlives the handle it reads.
     db_->setCloseGuard([daily] { daily->end(); });
-    daily->thread = std::thread([this, daily, db = db_, key = settings_->databasePassword(), folder = backupFolder(), now] {
+    daily->thread = std::thread([this, daily, db = db_, key = settings_->databasePassword(), folder = backupFolder(), now,
+                                 conninfo = db_->onServer() ? server() : QString()] {
         store::runBehindTheDesk();
-        const store::Status s = store::backupDatabase(*db, key, folder, now, nullptr, &daily->stop);
+        const store::Status s = conninfo.isEmpty() ? store::backupDatabase(*db, key, folder, now, nullptr, &daily->stop)
+                                                   : store::pg::dumpServer(conninfo, folder, now, nullptr, &daily->stop);
         if (daily->stop)
             return; // stopped on purpose: nothing to tell
         QMetaObject::invokeMethod(
@@ -254,9 +260,36 @@ void BackupCommands::dailyDone(bool made, const QString& error)
     emit dailyFinished();
 }
 
+QString BackupCommands::extension() const
+{
+    return db_->onServer() ? QString::fromLatin1(store::pg::dumpExtension) : QStringLiteral(".mdb");
+}
+
+QString BackupCommands::server() const { return settings_->text(QStringLiteral("database/server")).trimmed(); }
+
+qint64 BackupCommands::expectedSize() const
+{
+    if (!db_->onServer())
+        return QFileInfo(db_->path()).size();
+    // A dump is about as large as the one before it.
+    const QList<store::BackupFile> dumps = store::listBackups(backupFolder(), extension());
+    return dumps.isEmpty() ? 0 : dumps.first().size;
+}
+
+store::Status BackupCommands::makeCopy(const QDateTime& moment, QString* made)
+{
+    if (db_->onServer())
+        return store::pg::dumpServer(server(), backupFolder(), moment, made);
+    return store::backupDatabase(*db_, settings_->databasePassword(), backupFolder(), moment, made);
+}
+
 void BackupCommands::restore()
 {
     stopDaily();
+    if (db_->onServer()) {
+        restoreOnServer();
+        return;
+    }
     const QList<store::BackupFile> files = store::listBackups(backupFolder());
     if (files.isEmpty()) {
         dialogs_->message(kTitle, QStringLiteral("没有可以恢复的备份（%1）。    ").arg(QDir::toNativeSeparators(backupFolder())));
@@ -301,6 +334,61 @@ void BackupCommands::restore()
                                              clock_->now()});
     dialogs_->message(kTitle, QStringLiteral("数据库已恢复为 %1 的备份。\n原数据库已另存为：%2    ")
                                   .arg(file.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                                       QDir::toNativeSeparators(aside))
+                                  + unrecorded,
+                      unrecorded.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
+}
+
+// The server's restore: the dump is checked, the operator told that every
+// desk on the server is affected, the current state dumped aside, and the
+// dump restored in one transaction (a failure changes nothing).
+void BackupCommands::restoreOnServer()
+{
+    const QList<store::BackupFile> files = store::listBackups(backupFolder(), extension());
+    if (files.isEmpty()) {
+        dialogs_->message(kTitle, QStringLiteral("没有可以恢复的备份（%1）。    ").arg(QDir::toNativeSeparators(backupFolder())));
+        return;
+    }
+    QStringList items;
+    for (const store::BackupFile& f : files)
+        items << QStringLiteral("%1    %2").arg(f.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), sizeText(f.size));
+    const int picked = chooser(items);
+    if (picked < 0 || picked >= files.size())
+        return;
+    const store::BackupFile& file = files[picked];
+    if (store::Status s = store::pg::verifyDump(file.path, 0); !s) {
+        dialogs_->message(kTitle, QStringLiteral("该备份不能使用，数据库没有改变。\n%1").arg(s.error()));
+        return;
+    }
+    const QString name = db_->serverName();
+    if (!dialogs_->question(kTitle, QStringLiteral("用 %1 的备份恢复数据库服务器 %2 上的数据库吗？\n"
+                                                   "这台服务器上的数据由所有工作站共用，恢复后每一台工作站看到的都是备份时的数据，"
+                                                   "备份之后各工作站录入的内容都将不再存在。\n"
+                                                   "恢复前，当前数据库将另存为一份备份。请先让其他工作站停止录入。    ")
+                                        .arg(file.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), name)))
+        return;
+    // The current state is kept as a copy of its own first, named so it
+    // never replaces a regular copy of the same second.
+    QString aside;
+    if (store::Status s = store::pg::dumpServer(server(), backupFolder(), clock_->now(), &aside, nullptr, QStringLiteral("-0")); !s) {
+        dialogs_->message(kTitle, QStringLiteral("当前数据库没能另存为备份，没有恢复，数据库没有改变。\n%1").arg(s.error()));
+        return;
+    }
+    closeDesks_();
+    const store::Status s = store::pg::restoreServer(file.path, server());
+    const bool reopened = reopen_();
+    if (!s) {
+        dialogs_->message(kTitle, QStringLiteral("数据库恢复失败，数据库没有改变。\n%1").arg(s.error()));
+        return;
+    }
+    if (!reopened) {
+        dialogs_->message(kTitle, QStringLiteral("数据库已恢复，但现在连接不上数据库服务器 %1，请稍后重新启动系统。").arg(name));
+        return;
+    }
+    const QString unrecorded = record(*db_, {QStringLiteral("恢复数据库"), {QFileInfo(file.path).fileName()}, {}, {},
+                                             clock_->now()});
+    dialogs_->message(kTitle, QStringLiteral("数据库服务器 %1 上的数据库已恢复为 %2 的备份。\n原数据库已另存为：%3    ")
+                                  .arg(name, file.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                        QDir::toNativeSeparators(aside))
                                   + unrecorded,
                       unrecorded.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);

@@ -79,6 +79,14 @@ private:
     // until the budget suffices again.
     void noteBudget(bool isShort, int kept, int wanted);
     bool shortBeforeCopy_ = false;
+    // On a database server: the copies are the server's dumps (.dump), made
+    // with the connection string of the setting database/server.
+    QString extension() const;
+    QString server() const;
+    // The size a new copy is reckoned at before it is made.
+    qint64 expectedSize() const;
+    store::Status makeCopy(const QDateTime& moment, QString* made);
+    void restoreOnServer();
 
     store::Database* db_;
     store::Settings* settings_;

@@ -161,10 +161,8 @@ void MainWindow::setUpBackups(const QString& data)
         s_.dialogs->message(kTitle, archive);
     if (backups_)
         return;
-    // The file's copies (sqlite backup of the file) do not apply to a
-    // database server; its copies are made by the server's own dump.
-    if (db_.onServer())
-        return;
+    // On a database server the copies are the server's dumps, and a
+    // restore reaches every desk on it (BackupCommands tells which).
     backups_ = new BackupCommands(
         &db_, &settings_, s_.dialogs, s_.clock, data,
         [this] {

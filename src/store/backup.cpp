@@ -389,11 +389,12 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
     return {};
 }
 
-QList<BackupFile> listBackups(const QString& folder)
+QList<BackupFile> listBackups(const QString& folder, const QString& extension)
 {
-    static const QRegularExpression name(QStringLiteral("^xuesheng-(\\d{8}-\\d{6})(?:-\\d+)?\\.mdb$"));
+    const QRegularExpression name(QStringLiteral("^xuesheng-(\\d{8}-\\d{6})(?:-\\d+)?") + QRegularExpression::escape(extension)
+                                  + QLatin1Char('$'));
     QList<BackupFile> files;
-    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("xuesheng-*.mdb")}, QDir::Files);
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("xuesheng-*") + extension}, QDir::Files);
     for (const QFileInfo& f : entries) {
         const QRegularExpressionMatch m = name.match(f.fileName());
         if (!m.hasMatch())
@@ -427,7 +428,8 @@ void pruneBackups(const QString& folder, int keep)
 
 void removeUnfinished(const QString& folder)
 {
-    for (const QFileInfo& f : QDir(folder).entryInfoList({kPrefix + QStringLiteral("*.mdb.part*")}, QDir::Files))
+    for (const QFileInfo& f :
+         QDir(folder).entryInfoList({kPrefix + QStringLiteral("*.mdb.part*"), kPrefix + QStringLiteral("*.dump.part")}, QDir::Files))
         QFile::remove(f.absoluteFilePath());
 }
 
@@ -483,10 +485,10 @@ DiskSpace diskSpace(const QString& folder)
     return space;
 }
 
-qint64 backupBudget(const QString& folder, int keepFreePercent, qint64 maxBytes)
+qint64 backupBudget(const QString& folder, int keepFreePercent, qint64 maxBytes, const QString& extension)
 {
     qint64 used = 0;
-    for (const BackupFile& f : listBackups(folder))
+    for (const BackupFile& f : listBackups(folder, extension))
         used += f.size;
     qint64 budget = -1;
     const DiskSpace space = diskSpace(QDir(folder).exists() ? folder : QFileInfo(folder).absolutePath());
@@ -505,9 +507,9 @@ int removeCopies(const QList<BackupFile>& files)
     return removed;
 }
 
-bool hasBackupOf(const QString& folder, const QDate& date)
+bool hasBackupOf(const QString& folder, const QDate& date, const QString& extension)
 {
-    for (const BackupFile& b : listBackups(folder))
+    for (const BackupFile& b : listBackups(folder, extension))
         if (b.made.date() == date)
             return true;
     return false;

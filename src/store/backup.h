@@ -42,8 +42,9 @@ Status backupDatabase(Database& db, const QString& key, const QString& folder, c
 // Opens a copy with key and checks that it is one of ours and intact.
 Status verifyDatabase(const QString& path, const QString& key);
 
-// The copies in folder, newest first.
-QList<BackupFile> listBackups(const QString& folder);
+// The copies in folder, newest first: the file's (.mdb), or with extension
+// those of another kind (the server's .dump).
+QList<BackupFile> listBackups(const QString& folder, const QString& extension = QStringLiteral(".mdb"));
 
 // The newest copy in folder that opens with key and passes the integrity
 // check; an empty path when there is none.
@@ -86,17 +87,18 @@ DiskSpace diskSpace(const QString& folder);
 // The bytes the copies of folder may take: what they take now plus the free
 // space above keepFreePercent of the disk, and no more than maxBytes when
 // that is above zero.
-qint64 backupBudget(const QString& folder, int keepFreePercent, qint64 maxBytes);
+qint64 backupBudget(const QString& folder, int keepFreePercent, qint64 maxBytes,
+                    const QString& extension = QStringLiteral(".mdb"));
 
 // Removes the copies the plan drops; returns how many went.
 int removeCopies(const QList<BackupFile>& files);
 
 // Removes what a killed or failed copy left in folder: the partial file
-// and its journals.
+// and its journals (of either kind of copy).
 void removeUnfinished(const QString& folder);
 
 // True when folder holds a copy made on date.
-bool hasBackupOf(const QString& folder, const QDate& date);
+bool hasBackupOf(const QString& folder, const QDate& date, const QString& extension = QStringLiteral(".mdb"));
 
 // Replaces the database file at livePath by the verified copy source: the
 // copy is checked, the current file is kept in backupFolder as a copy of its
