@@ -1,4 +1,5 @@
 #include "backupcommands.h"
+#include "roles.h"
 #include "backup.h"
 #include "clock.h"
 #include "damage.h"
@@ -256,6 +257,8 @@ void BackupCommands::dailyDone(bool made, const QString& error)
 
 void BackupCommands::restore()
 {
+    if (!desk::requireManager(dialogs_, QStringLiteral("恢复数据库")))
+        return;
     stopDaily();
     const QList<store::BackupFile> files = store::listBackups(backupFolder());
     if (files.isEmpty()) {
