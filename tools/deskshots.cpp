@@ -14,6 +14,9 @@
 #include "panelreset.h"
 #include "photoslot.h"
 #include "settingsdialogs.h"
+#include "operators.h"
+#include "operatorsdialog.h"
+#include "signindialog.h"
 #include "shell.h"
 
 #include <QAbstractButton>
@@ -21,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -153,6 +157,34 @@ int main(int argc, char** argv)
             return 1;
         dialog->hide();
         std::printf("%s\n", qPrintable(file));
+    }
+    // The sign-in dialog and "操作员管理" over the window, at each screen
+    // size, as the screen shows them. The sample operators are rolled back.
+    store::Transaction sample(window.database());
+    store::addOperator(window.database(), QStringLiteral("王经理"), store::Role::Manager, QStringLiteral("sample-1"));
+    store::addOperator(window.database(), QStringLiteral("李晓明"), store::Role::Clerk, QStringLiteral("sample-2"));
+    store::addOperator(window.database(), QStringLiteral("赵敏"), store::Role::Clerk, QStringLiteral("sample-3"));
+    store::deactivateOperator(window.database(), QStringLiteral("赵敏"));
+    SignInDialog signIn(&window.database(), &clock, &dialogs, &window);
+    OperatorsDialog operators(&window.database(), &window.settings(), &dialogs, &window);
+    for (const QSize& s : screens) {
+        window.setGeometry(0, 0, s.width(), s.height());
+        window.show();
+        for (const auto& [name, dialog] : {std::pair<const char*, QDialog*>{"signin", &signIn},
+                                           std::pair<const char*, QDialog*>{"operators", &operators}}) {
+            dialog->adjustSize();
+            dialog->move(window.geometry().center() - dialog->rect().center());
+            dialog->show();
+            for (int i = 0; i < 10; ++i) {
+                QApplication::processEvents();
+                QThread::msleep(20);
+            }
+            const QString file = out.filePath(QStringLiteral("%1-%2x%3.png").arg(QString::fromLatin1(name)).arg(s.width()).arg(s.height()));
+            if (!window.screen()->grabWindow(0, 0, 0, s.width(), s.height()).save(file))
+                return 1;
+            dialog->hide();
+            std::printf("%s\n", qPrintable(file));
+        }
     }
     return 0;
 }

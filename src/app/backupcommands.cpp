@@ -1,4 +1,5 @@
 #include "backupcommands.h"
+#include "roles.h"
 #include "backup.h"
 #include "clock.h"
 #include "damage.h"
@@ -285,6 +286,8 @@ store::Status BackupCommands::makeCopy(const QDateTime& moment, QString* made)
 
 void BackupCommands::restore()
 {
+    if (!desk::requireManager(dialogs_, QStringLiteral("恢复数据库")))
+        return;
     stopDaily();
     if (db_->onServer()) {
         restoreOnServer();

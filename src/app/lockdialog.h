@@ -11,6 +11,9 @@ class LockDialog : public QDialog {
     Q_OBJECT
 public:
     LockDialog(Dialogs* dialogs, std::function<bool(const QString&)> check, QWidget* parent = nullptr);
+    // What the typed text is checked against from now on (the signed-in
+    // operator's password in place of the lock password).
+    void setCheck(std::function<bool(const QString&)> check) { check_ = std::move(check); }
 
 public slots:
     void Button1Click();

@@ -128,6 +128,9 @@ public slots:
     // "核对操作记录": walks the record of operations and says whether it is
     // whole or where it breaks.
     void checkRecord();
+    // "操作员管理": managers (or everyone while sign-in is off) list, add,
+    // deactivate operators and reset their passwords.
+    void manageOperators();
     // Shortcuts out of the program.
     void openLink(int group, int item);
     void startCalculator();
@@ -151,6 +154,10 @@ private:
     void wireAlarms();
     void setHeader(const QString& text);
     void setUpBackups(const QString& dataFolder);
+    // The sign-in step of the start-up (nothing while sign-in is off):
+    // the first manager when there is none, then the sign-in dialog. False:
+    // the operator quit.
+    bool signIn();
     // Follows the database's background damage check and tells the
     // operator once when it finds the file damaged.
     void watchForDamage();

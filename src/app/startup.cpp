@@ -34,6 +34,8 @@
 #include "query.h"
 #include "shell.h"
 #include "traylock.h"
+#include "operators.h"
+#include "signindialog.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -128,6 +130,9 @@ bool MainWindow::startUp()
         }
     }
 
+    if (!signIn())
+        return false;
+
     for (DeskPanel* p : panels_)
         if (p)
             p->clearHiddenFields();
@@ -152,6 +157,39 @@ bool MainWindow::startUp()
     showFirstDayHints();
 
     media_->startMusic(s_.clock->now().toMSecsSinceEpoch());
+    return true;
+}
+
+bool MainWindow::signIn()
+{
+    store::setSignedIn({});
+    if (!store::signInRequired(db_, settings_))
+        return true;
+    // The first start on a server (or a file's operators emptied by hand):
+    // the first manager is set up and signed in.
+    int managers = 0;
+    if (store::Status s = store::activeManagerCount(db_, &managers); !s) {
+        s_.dialogs->message(kTitle, QStringLiteral("无法读取操作员：%1").arg(s.error()));
+        return false;
+    }
+    store::Operator op;
+    if (managers == 0) {
+        OperatorForm first(OperatorForm::Kind::FirstManager, &db_, s_.dialogs, {}, this);
+        if (first.exec() != QDialog::Accepted)
+            return false;
+        op = {first.name(), store::Role::Manager, true};
+    } else {
+        SignInDialog dialog(&db_, s_.clock, s_.dialogs, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        op = dialog.signedIn();
+    }
+    store::setSignedIn(op);
+    // The tray lock opens with the signed-in operator's password.
+    trayLock_->setCheck([this, name = op.name](const QString& typed) {
+        store::Operator again;
+        return store::checkOperator(db_, name, typed, &again) && again.name == name;
+    });
     return true;
 }
 

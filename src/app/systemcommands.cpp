@@ -8,6 +8,8 @@
 #include "installation.h"
 #include "links.h"
 #include "oprecord.h"
+#include "operatorsdialog.h"
+#include "roles.h"
 #include "pages.h"
 #include "settingsdialogs.h"
 #include "shell.h"
@@ -127,4 +129,12 @@ void MainWindow::startCalculator()
 {
     // Whatever calculator this desktop offers; none installed: the operator is told which to install.
     startOrTell(*s_.shell, *s_.dialogs, links::calculator());
+}
+
+void MainWindow::manageOperators()
+{
+    if (!desk::requireManager(s_.dialogs, QStringLiteral("管理操作员")))
+        return;
+    OperatorsDialog dialog(&db_, &settings_, s_.dialogs, this);
+    dialog.exec();
 }

@@ -35,6 +35,8 @@ TrayLock::TrayLock(QMainWindow* window, Dialogs* dialogs, std::function<bool(con
 
 TrayLock::~TrayLock() { tray_->hide(); }
 
+void TrayLock::setCheck(std::function<bool(const QString&)> check) { lock_->setCheck(std::move(check)); }
+
 bool TrayLock::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void TrayLock::start()

@@ -35,6 +35,9 @@ public:
     bool unlocked() const { return unlocked_; }
     int iconIndex() const { return index_; }
     LockDialog* lockDialog() const { return lock_; }
+    // The window unlocks with what check accepts from now on (the
+    // signed-in operator's password).
+    void setCheck(std::function<bool(const QString&)> check);
 
 public slots:
     void Timer_icoTimer();

@@ -56,6 +56,7 @@ void MainWindow::buildMenus()
     system->addSeparator();
     add(system, "lockPassword", QStringLiteral("修改锁定口令"));
     add(system, "companyInfo", QStringLiteral("公司信息"));
+    connect(add(system, "operators", QStringLiteral("操作员管理")), &QAction::triggered, this, &MainWindow::manageOperators);
     system->addSeparator();
     add(system, "reset", QStringLiteral("系统初始化"))->setEnabled(false);
     system->addSeparator();

@@ -1,4 +1,5 @@
 #include "vehicledictionaries.h"
+#include "roles.h"
 #include "clock.h"
 #include "conventions.h"
 #include "dialogs.h"
@@ -443,6 +444,8 @@ void VehicleDictionaries::addModel()
 
 void VehicleDictionaries::deletePlain(const Plain& d)
 {
+    if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
+        return;
     const QString key = d.picker->currentText();
     if (run(QStringLiteral("DELETE FROM %1 WHERE \"%2\" = ?").arg(d.table, d.column), {key},
             listEdit(QStringLiteral("删除"), d.table, key)))
@@ -456,6 +459,8 @@ void VehicleDictionaries::deleteBand() { deletePlain(bandDict()); }
 
 void VehicleDictionaries::deleteType()
 {
+    if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
+        return;
     const QString key = f_.type->currentText();
     if (!runAll({{QStringLiteral("DELETE FROM qc_pp WHERE 所属类型 = ?"), {key}},
                  {QStringLiteral("DELETE FROM qc_lx WHERE 类型 = ?"), {key}}},
@@ -468,6 +473,8 @@ void VehicleDictionaries::deleteType()
 
 void VehicleDictionaries::deleteBrand()
 {
+    if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
+        return;
     const QString key = f_.brand->currentText();
     if (!runAll({{QStringLiteral("DELETE FROM qc_xh WHERE 所属品牌 = ?"), {key}},
                  {QStringLiteral("DELETE FROM qc_pp WHERE 品牌 = ?"), {key}}},
@@ -481,6 +488,8 @@ void VehicleDictionaries::deleteBrand()
 
 void VehicleDictionaries::deleteModel()
 {
+    if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
+        return;
     const QString key = f_.model->currentText();
     if (!run(QStringLiteral("DELETE FROM qc_xh WHERE 型号 = ?"), {key},
              listEdit(QStringLiteral("删除"), QStringLiteral("qc_xh"), key)))

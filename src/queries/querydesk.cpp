@@ -370,8 +370,8 @@ void QueryDesk::runQuery(const QString& code, const QString& period)
     // The record of operations joins a database at its first write; it is
     // read as empty before.
     store::Status s;
-    if (code.startsWith(QLatin1String("T10_4_3")))
-        s = store::createRecordTable(*c_.db);
+    if (queries::readsRecord(code))
+        s = queries::prepareRecord(*c_.db);
     if (s)
         s = model_->open(c_.db, queries::standingQuery(code, period, c_.clock->now()));
     emit statusTextRequested(3, QString::number(model_->rowCount()));

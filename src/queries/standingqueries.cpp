@@ -58,6 +58,20 @@ QString q(const QString& alias, const char* name)
     return alias + QStringLiteral(".\"") + QString::fromUtf8(name) + QLatin1Char('"');
 }
 
+// Who did a command to a record: the operator of the newest row of the
+// record of operations with that command and number. A rental's row holds
+// the contract and the renter number ("合同编号，租车人编号"), so it is
+// found by the contract as a prefix (a range, which the index serves).
+ResultColumn operatorColumn(const QString& title, const QString& command, const QString& number, bool prefix)
+{
+    const QString match = prefix ? QStringLiteral("jl.\"单号\" >= (%1 || '，') AND jl.\"单号\" < (%1 || '－')").arg(number)
+                                 : QStringLiteral("jl.\"单号\" = %1").arg(number);
+    return {QStringLiteral("(SELECT jl.\"操作员\" FROM caozuojilu jl WHERE jl.\"操作\" = '%1' AND %2 "
+                           "ORDER BY jl.\"序号\" DESC LIMIT 1)")
+                .arg(command, match),
+            title, false, {}};
+}
+
 const QString V = QStringLiteral("v");
 const QString R = QStringLiteral("r");
 const QString Z = QStringLiteral("z");
@@ -175,7 +189,9 @@ ResultQuery standingQuery(const QString& code, const QString& period, const QDat
             r.params = {QLatin1Char('%') + period + QLatin1Char('%')};
         }
         r.orderBy = order(Z, {byPeriod ? QStringLiteral("车牌号码") : QStringLiteral("合同编号")});
-        r.columns = allColumns(Z, QStringLiteral("zuchejilu"));
+        r.columns = allColumns(Z, QStringLiteral("zuchejilu"))
+                    << operatorColumn(QStringLiteral("经办人"), QStringLiteral("租车"), q(Z, "合同编号"), true)
+                    << operatorColumn(QStringLiteral("还车经办人"), QStringLiteral("还车"), q(Z, "合同编号"), false);
     } else if (code == QLatin1String("T10_4_2") || code == QLatin1String("T10_4_2_1")) {
         r.from = consignments;
         r.keys = {C};
@@ -185,7 +201,8 @@ ResultQuery standingQuery(const QString& code, const QString& period, const QDat
             r.params = {QLatin1Char('%') + period + QLatin1Char('%')};
         }
         r.orderBy = order(C, {QStringLiteral("车牌号码")});
-        r.columns = allColumns(C, QStringLiteral("cunquchejilu"));
+        r.columns = allColumns(C, QStringLiteral("cunquchejilu"))
+                    << operatorColumn(QStringLiteral("结算经办人"), QStringLiteral("车主结算"), q(C, "序号"), false);
     } else if (code == QLatin1String("T10_4_3") || code == QLatin1String("T10_4_3_1")) {
         // The record of operations, oldest first; a period compares its
         // moments ("yyyy-MM-dd hh:mm:ss") with the month or day chosen.
@@ -206,6 +223,21 @@ ResultQuery standingQuery(const QString& code, const QString& period, const QDat
         r.code.clear();
     }
     return r;
+}
+
+bool readsRecord(const QString& code)
+{
+    return code.startsWith(QLatin1String("T10_4_"));
+}
+
+store::Status prepareRecord(store::Database& db)
+{
+    if (store::Status s = store::createRecordTable(db); !s)
+        return s;
+    // The server's database has the index from its creation.
+    if (db.onServer())
+        return {};
+    return db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_record_number ON caozuojilu(\"操作\", \"单号\")"));
 }
 
 QString renterColumnOf(const QString& code)

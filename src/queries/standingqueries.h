@@ -19,6 +19,13 @@ ResultQuery standingQuery(const QString& code, const QString& period = {}, const
 
 // The columns of the current row that give the renter number and the
 // plate, empty when the code gives none.
+// The code's rows read the record of operations (the record itself, or who
+// rented, returned or settled).
+bool readsRecord(const QString& code);
+// Makes the record's table and its index by command and number when a
+// file has them not yet (a file's record joins it at its first write).
+store::Status prepareRecord(store::Database& db);
+
 QString renterColumnOf(const QString& code);
 QString plateColumnOf(const QString& code);
 

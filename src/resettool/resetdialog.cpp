@@ -1,11 +1,14 @@
 #include "resetdialog.h"
 #include "dialogs.h"
 #include "reset.h"
+#include "operators.h"
 #include "settings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace resettool {
@@ -98,6 +101,10 @@ void ResetDialog::Button1Click()
     // database/server names a database server; empty: the file.
     const QString server = settings.text(QStringLiteral("database/server")).trimmed();
     store::Status s = server.isEmpty() ? db.open(databaseFile_, settings.databasePassword()) : db.openServer(server);
+    if (s && store::signInRequired(db, settings) && !managerConfirms(db, dialogs_, this)) {
+        db.close();
+        return;
+    }
     if (s)
         s = runReset(db, chosen);
     db.close();
@@ -106,6 +113,47 @@ void ResetDialog::Button1Click()
         return;
     }
     accept();
+}
+
+bool ResetDialog::managerConfirms(store::Database& db, Dialogs* dialogs, QWidget* parent)
+{
+    QDialog ask(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ask.setObjectName(QStringLiteral("ManagerCheck"));
+    ask.setWindowTitle(QStringLiteral("经理确认"));
+    auto* grid = new QGridLayout(&ask);
+    grid->addWidget(new QLabel(QStringLiteral("初始化须由经理确认，请输入经理的姓名和口令："), &ask), 0, 0, 1, 2);
+    auto* name = new QLineEdit(&ask);
+    name->setObjectName(QStringLiteral("managerName"));
+    auto* password = new QLineEdit(&ask);
+    password->setObjectName(QStringLiteral("managerPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    grid->addWidget(new QLabel(QStringLiteral("姓名："), &ask), 1, 0);
+    grid->addWidget(name, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("口令："), &ask), 2, 0);
+    grid->addWidget(password, 2, 1);
+    auto* buttons = new QDialogButtonBox(&ask);
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    grid->addWidget(buttons, 3, 0, 1, 2);
+    if (ask.exec() != QDialog::Accepted)
+        return false;
+    store::Operator op;
+    if (const store::Status s = store::checkOperator(db, name->text(), password->text(), &op); !s) {
+        dialogs->message(QStringLiteral("提示信息"), QStringLiteral("无法核对操作员：%1").arg(s.error()), Dialogs::Icon::Error);
+        return false;
+    }
+    if (op.name.isEmpty() || op.role != store::Role::Manager) {
+        dialogs->message(QStringLiteral("提示信息"),
+                         op.name.isEmpty() ? QStringLiteral("姓名或口令不对，没有初始化。    ")
+                                           : QStringLiteral("只有经理可以初始化系统，“%1”是职员。没有初始化。    ").arg(op.name));
+        return false;
+    }
+    // The record's row of the reset names the manager.
+    store::setSignedIn(op);
+    return true;
 }
 
 } // namespace resettool

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class Dialogs;
+namespace store { class Database; }
 
 namespace resettool {
 
@@ -21,6 +22,12 @@ public:
 public slots:
     void CheckBox10Click(bool checked);
     void Button1Click();
+
+    // Where sign-in applies (always on a server), the reset runs only after
+    // a manager's name and password: asks for them in a small dialog
+    // (objectNames managerName, managerPassword) and checks them. False
+    // when cancelled or refused (the operator has been told).
+    static bool managerConfirms(store::Database& db, Dialogs* dialogs, QWidget* parent);
 
 private:
     Dialogs* dialogs_;

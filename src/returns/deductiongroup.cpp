@@ -2,6 +2,7 @@
 #include "chargegroups.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "roles.h"
 #include "oprecord.h"
 #include "panelreset.h"
 #include "query.h"
@@ -242,6 +243,8 @@ void DeductionGroup::addEntry(int row, bool byEnter)
 
 void DeductionGroup::deleteEntry(int row)
 {
+    if (!desk::requireManager(c_.dialogs, QStringLiteral("删除违章和车损项目")))
+        return;
     Row& d = rows[row];
     const QString name = d.picker->currentText();
     store::Status s;

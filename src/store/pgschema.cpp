@@ -2,6 +2,7 @@
 // holds; the translation of statement texts is in pgsql.cpp.
 #include "pgsql.h"
 #include "oprecord.h"
+#include "operators.h"
 
 #include "freshinstall.h"
 #include "pgconnection.h"
@@ -29,7 +30,7 @@ QStringList serverTables()
     QStringList names;
     for (const schema::Table& t : schema::tables())
         names << t.name;
-    return names << archiveTable << photoTables << recordTable();
+    return names << archiveTable << photoTables << recordTable() << operatorsTable();
 }
 
 QStringList serverColumns(const QString& table)
@@ -45,6 +46,8 @@ QStringList serverColumns(const QString& table)
         return {QStringLiteral("biao"), QStringLiteral("hang"), QStringLiteral("lie"), QStringLiteral("tu")};
     if (table == recordTable())
         return recordColumns();
+    if (table == operatorsTable())
+        return {QStringLiteral("姓名"), QStringLiteral("角色"), QStringLiteral("盐"), QStringLiteral("口令散列"), QStringLiteral("在用")};
     return {};
 }
 
@@ -92,6 +95,12 @@ Status schemaStatements(QStringList* out)
                            "\"操作员\" %2 NOT NULL, \"工作站\" %2 NOT NULL, \"操作\" %2 NOT NULL, \"单号\" %2 NOT NULL, "
                            "\"车牌号码\" %2 NOT NULL, \"金额\" %2 NOT NULL, \"前一散列\" %2 NOT NULL, \"本行散列\" %2 NOT NULL)")
                 .arg(rowId, text);
+    // The operators who sign in at the desks, and the record's rows looked
+    // up by command and number (who rented, returned, settled).
+    *out << QStringLiteral("CREATE TABLE caozuoyuan (%1, \"姓名\" %2 NOT NULL UNIQUE, \"角色\" %2 NOT NULL, "
+                           "\"盐\" %2 NOT NULL, \"口令散列\" %2 NOT NULL, \"在用\" %2 NOT NULL)")
+                .arg(rowId, text);
+    *out << QStringLiteral("CREATE INDEX ix_record_number ON caozuojilu (\"操作\", \"单号\")");
     // Deleting a row of a table with photos deletes its photos and
     // previews, in the same transaction.
     *out << QStringLiteral("CREATE FUNCTION zhaopian_delete() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "

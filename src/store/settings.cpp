@@ -25,7 +25,9 @@ const QString kPictureLimit = QStringLiteral("photos/maxMegapixels");
 // Defaults of the system, used until the settings file holds its own.
 QString defaultDatabasePassword() { return QStringLiteral("kmwpdhu57xqlvbgoz"); }
 
-QByteArray lockHash(const QByteArray& salt, const QString& password)
+} // namespace
+
+QByteArray passwordHash(const QByteArray& salt, const QString& password)
 {
     QByteArray h = salt + password.toUtf8();
     for (int i = 0; i < 20000; ++i)
@@ -33,13 +35,18 @@ QByteArray lockHash(const QByteArray& salt, const QString& password)
     return h.toHex();
 }
 
-QByteArray newSalt()
+QByteArray newPasswordSalt()
 {
     QByteArray salt(16, '\0');
     for (char& c : salt)
         c = char(QRandomGenerator::system()->bounded(256));
     return salt.toHex();
 }
+
+namespace {
+
+QByteArray lockHash(const QByteArray& salt, const QString& password) { return passwordHash(salt, password); }
+QByteArray newSalt() { return newPasswordSalt(); }
 
 // Creates the file owner-only when absent and takes the other users' access
 // away when present, so that no secret is ever readable by them.

@@ -10,6 +10,11 @@
 
 namespace store {
 
+// The salted, stretched hash of a password (hex), as the tray lock and the
+// operators' passwords keep it, and a new random salt (hex) for it.
+QByteArray passwordHash(const QByteArray& salt, const QString& password);
+QByteArray newPasswordSalt();
+
 class Settings {
 public:
     // The settings file of an installation's data folder.

@@ -11,9 +11,12 @@
 #include "query.h"
 #include "registrationpanel.h"
 #include "tempinstall.h"
+#include "modal.h"
+#include "operators.h"
 
 #include <QMenu>
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -32,6 +35,9 @@ struct AppFixture {
     explicit AppFixture(bool start = true)
     {
         window = std::make_unique<MainWindow>(install.path(), Services{&dialogs, &clock, &player, &shell, &printer});
+        // A server always asks for sign-in: a manager of the test signs in.
+        if (start && TempInstall::onServer())
+            signInAsManager();
         if (start) {
             if (!window->startUp())
                 qFatal("start-up failed: %s", qPrintable(dialogs.texts().join(QLatin1Char('|'))));
@@ -42,6 +48,23 @@ struct AppFixture {
     // The archive of printed pages names the window's database: it goes
     // with the window.
     ~AppFixture() { printing::openArchive(nullptr, {}); }
+
+    // Adds a manager and answers the start-up's sign-in dialog with it.
+    void signInAsManager()
+    {
+        static const QString name = QStringLiteral("测试经理"), password = QStringLiteral("jingli-123");
+        int managers = 0;
+        if (!store::activeManagerCount(install.db(), &managers) || (managers == 0 && !store::addOperator(install.db(), name, store::Role::Manager, password)))
+            qFatal("no manager for the sign-in");
+        whenModal([](QWidget* w) {
+            if (auto* n = w->findChild<QLineEdit*>(QStringLiteral("operatorName")))
+                n->setText(name);
+            if (auto* p = w->findChild<QLineEdit*>(QStringLiteral("operatorPassword")))
+                p->setText(password);
+            if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("signInButton")))
+                ok->click();
+        });
+    }
 
     template <typename T> T* find(const QString& name) const { return window->findChild<T*>(name); }
 
