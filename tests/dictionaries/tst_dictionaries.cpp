@@ -259,8 +259,7 @@ void TestDictionaries::twoStatementDeleteIsAllOrNothing()
     choose("ComboBox20", "大众");
     const int before = count(kept);
     QVERIFY(before > 0);
-    QVERIFY(f->window->database().exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refusing)));
+    QVERIFY(f->install.refuse("refuse", "DELETE", refusing, "refused"));
     f->find<QAction>(action)->trigger();
     QCOMPARE(f->dialogs.texts().size(), 1);
     QVERIFY(f->dialogs.texts().first().contains("refused"));

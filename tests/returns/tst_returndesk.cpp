@@ -812,7 +812,7 @@ void TestReturnDesk::failingStatementWritesNothing()
     Rental r;
     r.licence = r.permit = QStringLiteral("否");
     addRental(r);
-    exec("CREATE TRIGGER refuse_alarm_delete BEFORE DELETE ON baojing BEGIN SELECT RAISE(ABORT, 'alarm rows locked'); END");
+    QVERIFY(f->install.refuse("refuse_alarm_delete", "DELETE", "baojing", "alarm rows locked"));
     open();
     QSignalSpy alarms(desk, &DeskPanel::alarmsChanged);
     confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));
