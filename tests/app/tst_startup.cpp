@@ -135,6 +135,8 @@ void TestStartup::installationChecks()
 {
     QFETCH(QStringList, remove);
     QFETCH(QStringList, messages);
+    if (TempInstall::onServer() && remove.contains(QStringLiteral("data/xuesheng.mdb")))
+        QSKIP("file only: the database file");
     AppFixture f(false);
     for (const QString& r : remove) {
         const QString p = QDir(f.install.path()).filePath(r);
@@ -172,6 +174,8 @@ void TestStartup::playListRule()
 
 void TestStartup::wrongDatabasePasswordEndsStartUp()
 {
+    if (TempInstall::onServer())
+        QSKIP("file only: the database file's key");
     AppFixture f(false);
     f.window->settings().setDatabasePassword(QStringLiteral("wrong"));
     QVERIFY(f.window->settings().save());
@@ -182,6 +186,8 @@ void TestStartup::wrongDatabasePasswordEndsStartUp()
 
 void TestStartup::cutDatabaseEndsStartUpUntouched()
 {
+    if (TempInstall::onServer())
+        QSKIP("file only: a cut database file");
     AppFixture f(false);
     for (int i = 0; i < 40; ++i)
         QVERIFY(f.install.db().exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));

@@ -189,8 +189,11 @@ void TestReturnDesk::plateListAndLoad()
 {
     Rental a;
     addRental(a);
-    // A second row of the same plate, and a vehicle in stock.
-    exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CA12345', 'RUNNING'), ('苏CB1', 'WAITTING')");
+    // A second row of the same plate (the server keeps plates unique: file
+    // only), and a vehicle in stock.
+    if (!TempInstall::onServer())
+        exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CA12345', 'RUNNING')");
+    exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CB1', 'WAITTING')");
     Rental b;
     b.plate = QStringLiteral("苏CD777");
     b.contract = QStringLiteral("【租】202403020002");
