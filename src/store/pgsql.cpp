@@ -201,14 +201,20 @@ private:
     }
 
     // PRAGMA table_info(t) answered from the server's catalogue, without the
-    // hidden row id; other pragmas are the file's own and pass unchanged
-    // (the server refuses them).
+    // hidden row id; quick_check and integrity_check answer ok; other
+    // pragmas are the file's own and pass unchanged (the server refuses them).
     bool answerPragma(QString* out) const
     {
         const size_t p = first(0, t_.size());
         if (p >= t_.size() || !isWord(t_[p], "PRAGMA"))
             return false;
         const size_t w = next(p, t_.size());
+        if (w < t_.size() && (isWord(t_[w], "QUICK_CHECK") || isWord(t_[w], "INTEGRITY_CHECK"))) {
+            // The file's check of its own pages: the server keeps its pages
+            // itself and reports damage on the statement that meets it.
+            *out = QStringLiteral("SELECT 'ok'::text AS %1").arg(t_[w].text.toLower());
+            return true;
+        }
         const size_t open = next(w, t_.size());
         const size_t name = next(open, t_.size());
         if (w >= t_.size() || !isWord(t_[w], "TABLE_INFO") || open >= t_.size() || t_[open].kind != Token::Open

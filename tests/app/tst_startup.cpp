@@ -11,7 +11,78 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <atomic>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
+
+// A server that greets a client as PostgreSQL 9.6 does and answers nothing
+// more: enough for a client to read the server's version.
+class OldServer {
+public:
+    // Listens on DIR/.s.PGSQL.5432, as a server of port 5432 in DIR does.
+    explicit OldServer(const QString& dir)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(dir + QStringLiteral("/.s.PGSQL.5432"));
+        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0)
+            qFatal("cannot listen on %s", path.constData());
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OldServer()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+
+private:
+    static void put(QByteArray* out, char type, const QByteArray& body)
+    {
+        const quint32 n = quint32(body.size() + 4);
+        *out += type;
+        *out += char(n >> 24);
+        *out += char(n >> 16);
+        *out += char(n >> 8);
+        *out += char(n);
+        *out += body;
+    }
+    static QByteArray int32(quint32 v)
+    {
+        return QByteArray{} + char(v >> 24) + char(v >> 16) + char(v >> 8) + char(v);
+    }
+    void serve()
+    {
+        for (;;) {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            // The start-up message, then the greeting of a server that
+            // trusts the client.
+            char buf[4096];
+            [[maybe_unused]] const ssize_t got = ::read(c, buf, sizeof buf);
+            QByteArray out;
+            put(&out, 'R', int32(0));
+            put(&out, 'S', QByteArray("server_version\0" "9.6.24\0", 22));
+            put(&out, 'S', QByteArray("server_encoding\0" "UTF8\0", 21));
+            put(&out, 'S', QByteArray("client_encoding\0" "UTF8\0", 21));
+            put(&out, 'K', int32(4242) + int32(1));
+            put(&out, 'Z', QByteArray("I"));
+            [[maybe_unused]] const ssize_t sent = ::write(c, out.constData(), size_t(out.size()));
+            while (::read(c, buf, sizeof buf) > 0) {}
+            ::close(c);
+        }
+    }
+
+    int fd_ = -1;
+    std::thread thread_;
+};
 
 QString broken(const char* code)
 {
@@ -35,6 +106,8 @@ private slots:
     void secondCopy();
     void shutdownRemovesSirenCopy();
     void lookSpeaksChineseAndGreysDisabled();
+    void serverRefusalsOfferRetryOrQuit_data();
+    void serverRefusalsOfferRetryOrQuit();
 };
 
 void TestStartup::installationChecks_data()
@@ -62,6 +135,8 @@ void TestStartup::installationChecks()
 {
     QFETCH(QStringList, remove);
     QFETCH(QStringList, messages);
+    if (TempInstall::onServer() && remove.contains(QStringLiteral("data/xuesheng.mdb")))
+        QSKIP("file only: the database file");
     AppFixture f(false);
     for (const QString& r : remove) {
         const QString p = QDir(f.install.path()).filePath(r);
@@ -99,6 +174,8 @@ void TestStartup::playListRule()
 
 void TestStartup::wrongDatabasePasswordEndsStartUp()
 {
+    if (TempInstall::onServer())
+        QSKIP("file only: the database file's key");
     AppFixture f(false);
     f.window->settings().setDatabasePassword(QStringLiteral("wrong"));
     QVERIFY(f.window->settings().save());
@@ -109,6 +186,8 @@ void TestStartup::wrongDatabasePasswordEndsStartUp()
 
 void TestStartup::cutDatabaseEndsStartUpUntouched()
 {
+    if (TempInstall::onServer())
+        QSKIP("file only: a cut database file");
     AppFixture f(false);
     for (int i = 0; i < 40; ++i)
         QVERIFY(f.install.db().exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));
@@ -232,6 +311,79 @@ void TestStartup::lookSpeaksChineseAndGreysDisabled()
     const QPalette pal = QApplication::palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         QVERIFY(pal.color(QPalette::Disabled, role) != pal.color(QPalette::Active, role));
+}
+
+void TestStartup::serverRefusalsOfferRetryOrQuit_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unreachable") << "unreachable" << "无法连到服务器";
+    QTest::newRow("password refused") << "password" << "服务器拒绝了口令";
+    QTest::newRow("another program's tables") << "foreign" << "上的这个数据库存有其他程序的表（orders）";
+    QTest::newRow("unsupported version") << "version" << "运行的 PostgreSQL 版本是 9.6，本程序需要 13 或更新的版本";
+}
+
+// A server that cannot be used is named with the reason; the operator
+// tries again (and is asked again) or quits, and nothing is opened.
+void TestStartup::serverRefusalsOfferRetryOrQuit()
+{
+    if (!TempInstall::onServer())
+        QSKIP("server only: the refusals of a database server");
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    AppFixture f(false);
+    QString conninfo = f.install.server();
+    // Later settings of a connection string win over earlier ones.
+    QString host = conninfo.section(QStringLiteral("host="), 1).section(QLatin1Char(' '), 0, 0);
+    QTemporaryDir sockets;
+    std::unique_ptr<OldServer> old;
+    if (fault == QLatin1String("unreachable")) {
+        host = sockets.filePath(QStringLiteral("none"));
+        conninfo += QStringLiteral(" host=") + host;
+    } else if (fault == QLatin1String("password")) {
+        // A role that must give its password (the rest of the test server
+        // trusts its socket).
+        QVariant exists;
+        QVERIFY(f.install.db().scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'pwdesk'"), {}, &exists));
+        if (exists.toInt() == 0)
+            f.install.db().exec(QStringLiteral("CREATE ROLE pwdesk LOGIN PASSWORD 'right-secret'"));
+        QFile hba(host + QStringLiteral("/data/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly))
+            QSKIP("the test server's pg_hba.conf is out of reach: a password cannot be required here");
+        const QByteArray rules = hba.readAll();
+        hba.close();
+        if (!rules.startsWith("local all pwdesk scram-sha-256\n")) {
+            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            hba.write("local all pwdesk scram-sha-256\n" + rules);
+            hba.close();
+            QVERIFY(f.install.db().exec(QStringLiteral("SELECT pg_reload_conf()")));
+        }
+        conninfo += QStringLiteral(" user=pwdesk password=wrong-secret");
+        qputenv("PGPASSFILE", "/nonexistent");
+    } else if (fault == QLatin1String("foreign")) {
+        QVERIFY(f.install.db().exec(QStringLiteral("CREATE TABLE orders (id int)")));
+    } else {
+        old = std::make_unique<OldServer>(sockets.path());
+        host = sockets.path();
+        conninfo += QStringLiteral(" host=%1 port=5432").arg(host);
+    }
+    f.window->settings().setText(QStringLiteral("database/server"), conninfo);
+    QVERIFY(f.window->settings().save());
+
+    f.dialogs.answers << true << false;
+    const bool started = f.window->startUp();
+    qunsetenv("PGPASSFILE");
+    QVERIFY(!started);
+    const QStringList asked = f.dialogs.texts(QStringLiteral("question"));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1], asked[0]);
+    QVERIFY2(asked[0].contains(reason), qPrintable(asked[0]));
+    QVERIFY2(asked[0].contains(host), qPrintable(asked[0]));
+    QVERIFY2(asked[0].endsWith(QStringLiteral("\n\n是否重试？选“否”退出系统。")), qPrintable(asked[0]));
+    QVERIFY(!asked[0].contains(QStringLiteral("secret")));
+    QVERIFY(f.dialogs.texts().isEmpty());
+    QVERIFY(!f.window->database().isOpen());
+    QVERIFY(f.player.log.isEmpty());
 }
 
 QTEST_MAIN(TestStartup)

@@ -64,6 +64,8 @@ private slots:
     void messagesCarryTheirKind();
     void proposalSelectedOnMouseEntry_data();
     void proposalSelectedOnMouseEntry();
+    void lostConnectionFailsTheSaveWhole_data();
+    void lostConnectionFailsTheSaveWhole();
 
 private:
     template <typename T> T* w(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
@@ -726,6 +728,77 @@ void TestRegistration::proposalSelectedOnMouseEntry()
     target->setText(proposal);
     QTest::mouseClick(target, Qt::LeftButton, {}, middle);
     QVERIFY(!target->hasSelectedText());
+}
+
+void TestRegistration::lostConnectionFailsTheSaveWhole_data()
+{
+    QTest::addColumn<bool>("midSave");
+    QTest::newRow("lost while the desk was idle") << false;
+    QTest::newRow("lost between the save's writes") << true;
+}
+
+// The server ends the desk's connection: the save fails whole, the desk
+// keeps what the operator typed, and the next save connects again.
+void TestRegistration::lostConnectionFailsTheSaveWhole()
+{
+    if (!TempInstall::onServer())
+        QSKIP("server only: the connection to a database server");
+    QFETCH(bool, midSave);
+    // A second connection of its own to the database.
+    store::Database& other = f->install.db();
+    fillValid();
+    e("Edit84")->setText("PB-1");
+    w<QPlainTextEdit>("Memo1")->setPlainText("左后门有划痕");
+    const QByteArray car = photoBytes(320, 240, Qt::red);
+    QVERIFY(w<PhotoSlot>("Image27")->setBytes(car));
+    if (midSave) {
+        // The vehicle's row is the save's second write, after the
+        // consignment's: the server ends the connection there.
+        QVERIFY(other.exec("CREATE FUNCTION cut() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+                           "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $body$"));
+        QVERIFY(other.exec("CREATE TRIGGER cut BEFORE INSERT ON cheliangxinxi FOR EACH ROW EXECUTE FUNCTION cut()"));
+    } else {
+        QVERIFY(other.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        QVariant left;
+        for (int i = 0; i < 500; ++i) {
+            QVERIFY(other.scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND pid <> pg_backend_pid()", {}, &left));
+            if (left.toInt() == 0)
+                break;
+            QTest::qWait(10);
+        }
+        QCOMPARE(left.toInt(), 0);
+    }
+    save();
+    QVERIFY(!f->dialogs.texts().isEmpty());
+    QVERIFY2(f->dialogs.texts().last().contains(QStringLiteral("连接断开")), qPrintable(f->dialogs.texts().join('|')));
+    QVERIFY(!f->dialogs.texts().join('|').contains(QStringLiteral("保存成功")));
+    QVariant n;
+    for (const char* table : {"cunquchejilu", "cheliangxinxi", "zhaopian", "caozuojilu"}) {
+        QVERIFY(other.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table), {}, &n));
+        QVERIFY2(n.toInt() == 0, table);
+    }
+    QCOMPARE(f->printer.printed, 0);
+    // What the operator typed is still there.
+    QCOMPARE(e("Edit18")->text(), QStringLiteral("12345"));
+    QCOMPARE(e("Edit17")->text(), QStringLiteral("王小明"));
+    QCOMPARE(e("Edit84")->text(), QStringLiteral("PB-1"));
+    QCOMPARE(w<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("左后门有划痕"));
+    QCOMPARE(w<PhotoSlot>("Image27")->bytes(), car);
+
+    if (midSave)
+        QVERIFY(other.exec("DROP TRIGGER cut ON cheliangxinxi"));
+    f->dialogs.calls.clear();
+    save();
+    QVERIFY2(f->dialogs.texts().contains(QStringLiteral("该车辆及车主有关信息保存成功，该车进入待租状态！  ")),
+             qPrintable(f->dialogs.texts().join('|')));
+    QCOMPARE(value("SELECT 车牌号码 || '|' || 车辆备注 FROM cheliangxinxi"), QStringLiteral("苏CA12345|左后门有划痕"));
+    QCOMPARE(f->install.count("cunquchejilu"), 1);
+    store::Query q(&f->window->database());
+    q.setSelect(store::Select{"cheliangxinxi", {"车辆照片3"}});
+    QVERIFY(q.open());
+    QCOMPARE(q.blob("车辆照片3"), car);
 }
 
 QTEST_MAIN(TestRegistration)

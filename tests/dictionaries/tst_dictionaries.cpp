@@ -59,7 +59,7 @@ void TestDictionaries::loaded()
     QCOMPARE(combo("ComboBox26")->itemText(14), QStringLiteral("14-15年"));
     QCOMPARE(panel->consignmentNumber(), QStringLiteral("【存】202403050001"));
     for (int i = 0; i < 12; ++i)
-        f->window->database().exec("INSERT INTO cunquchejilu (序号) VALUES ('x')");
+        QVERIFY(f->window->database().exec("INSERT INTO cunquchejilu (序号) VALUES (?)", {QStringLiteral("x%1").arg(i)}));
     f->window->ResetPanels();
     panel->prepare();
     QCOMPARE(panel->consignmentNumber(), QStringLiteral("【存】202403050013"));
@@ -238,7 +238,8 @@ void TestDictionaries::lookupErrorShownAlone()
     f->dialogs.inputs << QStringLiteral("紫色");
     f->find<QAction>("N40")->trigger();
     QCOMPARE(f->dialogs.texts().size(), 1);
-    QVERIFY(f->dialogs.texts().first().contains("no such table"));
+    QVERIFY2(f->dialogs.texts().first().contains(TempInstall::onServer() ? "does not exist" : "no such table"),
+             qPrintable(f->dialogs.texts().first()));
 }
 
 void TestDictionaries::twoStatementDeleteIsAllOrNothing_data()
@@ -259,8 +260,7 @@ void TestDictionaries::twoStatementDeleteIsAllOrNothing()
     choose("ComboBox20", "大众");
     const int before = count(kept);
     QVERIFY(before > 0);
-    QVERIFY(f->window->database().exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refusing)));
+    QVERIFY(f->install.refuse("refuse", "DELETE", refusing, "refused"));
     f->find<QAction>(action)->trigger();
     QCOMPARE(f->dialogs.texts().size(), 1);
     QVERIFY(f->dialogs.texts().first().contains("refused"));

@@ -66,6 +66,8 @@ private slots:
 // length and opens, and the reset must say it is damaged and delete nothing.
 void TestResetTool::damagedFileIsToldAndKeptWhole()
 {
+    if (TempInstall::onServer())
+        QSKIP("file only: a damaged database file");
     TempInstall inst;
     fillBusiness(inst);
     for (int i = 0; i < 200; ++i)
@@ -199,6 +201,8 @@ void TestResetTool::failingRunDeletesNothing_data()
 void TestResetTool::failingRunDeletesNothing()
 {
     QFETCH(QString, fault);
+    if (TempInstall::onServer() && fault != QLatin1String("statement"))
+        QSKIP("file only: the database file's key, name and contents");
     TempInstall inst;
     fillBusiness(inst);
     const QMap<QString, int> before = counts(inst);

@@ -177,8 +177,8 @@ void TestReturnConfirmation::writesOneTransaction()
 
 void TestReturnConfirmation::failingStatementWritesNothing()
 {
-    QVERIFY(install->db().exec(QStringLiteral(
-        "CREATE TRIGGER refuse_alarm_delete BEFORE DELETE ON baojing BEGIN SELECT RAISE(ABORT, 'alarm rows locked'); END")));
+    QVERIFY(install->refuse(QStringLiteral("refuse_alarm_delete"), QStringLiteral("DELETE"), QStringLiteral("baojing"),
+                            QStringLiteral("alarm rows locked")));
     dialogs.answers << true;
     ReturnConfirmation confirmation(context);
     QCOMPARE(int(confirmation.confirm(complete()).outcome), int(ReturnConfirmation::Outcome::Failed));

@@ -189,8 +189,11 @@ void TestReturnDesk::plateListAndLoad()
 {
     Rental a;
     addRental(a);
-    // A second row of the same plate, and a vehicle in stock.
-    exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CA12345', 'RUNNING'), ('苏CB1', 'WAITTING')");
+    // A second row of the same plate (the server keeps plates unique: file
+    // only), and a vehicle in stock.
+    if (!TempInstall::onServer())
+        exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CA12345', 'RUNNING')");
+    exec("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES ('苏CB1', 'WAITTING')");
     Rental b;
     b.plate = QStringLiteral("苏CD777");
     b.contract = QStringLiteral("【租】202403020002");
@@ -812,7 +815,7 @@ void TestReturnDesk::failingStatementWritesNothing()
     Rental r;
     r.licence = r.permit = QStringLiteral("否");
     addRental(r);
-    exec("CREATE TRIGGER refuse_alarm_delete BEFORE DELETE ON baojing BEGIN SELECT RAISE(ABORT, 'alarm rows locked'); END");
+    QVERIFY(f->install.refuse("refuse_alarm_delete", "DELETE", "baojing", "alarm rows locked"));
     open();
     QSignalSpy alarms(desk, &DeskPanel::alarmsChanged);
     confirmReading(r.plate, "10500", QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0)));

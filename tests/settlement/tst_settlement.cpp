@@ -437,7 +437,7 @@ void TestSettlement::failingWriteWritesNothing()
     addConsignment("【存】202403010001", kPlate);
     addRental("【租】1", kPlate, "2024-03-02 10:00:00", "1000");
     // The second write fails after the first went through.
-    QVERIFY(db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON cunquchejilu BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QVERIFY(f->install.refuse("refuse", "UPDATE", "cunquchejilu", "disk full"));
     open();
     pick(kPlate);
     confirm();

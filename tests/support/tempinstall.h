@@ -32,6 +32,11 @@ public:
     store::Database& db() { return db_; }
     // Number of rows of a table.
     int count(const QString& table);
+    // A trigger named name makes every event (INSERT, UPDATE or DELETE) on
+    // table fail with message, until dropped: a fault in the middle of a
+    // command.
+    store::Status refuse(const QString& name, const QString& event, const QString& table, const QString& message);
+    store::Status dropRefusal(const QString& name, const QString& table);
 
 private:
     void createOnServer();
