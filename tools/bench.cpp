@@ -739,6 +739,7 @@ struct Bench {
     {
         quietAlarms();
         sqlite3_db_release_memory(db.handle());
+        photos::forgetDecoded(); // pictures are decoded afresh, as pages are read afresh
         Recorder rec(db);
         const double t = nowMs();
         if (started)
