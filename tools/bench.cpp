@@ -739,6 +739,7 @@ struct Bench {
     {
         quietAlarms();
         sqlite3_db_release_memory(db.handle());
+        photos::forgetDecoded(); // pictures are decoded afresh, as pages are read afresh
         Recorder rec(db);
         const double t = nowMs();
         if (started)
@@ -1454,6 +1455,10 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     }
     const QMap<QString, QPair<qint64, QByteArray>> before = databaseState(db);
     const QStringList archivedBefore = archivedPages(db);
+    // The operation log the desks append to gets its bench rows removed.
+    QList<QList<Cell>> lastLogged;
+    query(db, QStringLiteral("SELECT coalesce(max(_rowid_), 0) FROM caozuojilu"), {}, &lastLogged);
+    const qint64 loggedBefore = lastLogged.value(0).value(0).value.toLongLong();
 
     // A generated vehicle with its seven photos, parked for the recall list.
     QString plate;
@@ -1521,6 +1526,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         if (!archivedBefore.contains(id))
             db.exec(QStringLiteral("DELETE FROM hetongcundang WHERE _rowid_ = ?"), {id.toLongLong()});
 
+    db.exec(QStringLiteral("DELETE FROM caozuojilu WHERE _rowid_ > ?"), {loggedBefore});
     // The database must be as it was.
     const QMap<QString, QPair<qint64, QByteArray>> after = databaseState(db);
     bool same = before.keys() == after.keys();

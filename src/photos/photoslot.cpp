@@ -5,9 +5,92 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
+
+namespace {
+
+// Pictures decoded for display lately, by the bytes they were decoded from
+// and the box they were fitted into: showing the same picture again (a
+// placeholder at every reset, a vehicle shown again) needs no decode. The
+// entry holds the bytes themselves and a lookup compares them whole, so a
+// picture is only ever shown for the very bytes it was made of.
+struct Decoded {
+    QByteArray bytes;
+    QSize box;
+    QImage image;
+};
+// At most this many pictures and this many bytes of them (a desk's photos
+// and its placeholders).
+constexpr int kDecodedKept = 24;
+constexpr qsizetype kDecodedBytes = 8 * 1024 * 1024;
+QMutex decodedLock;
+QList<Decoded>& decoded()
+{
+    static QList<Decoded> list;
+    return list;
+}
+
+QImage findDecoded(const QByteArray& bytes, const QSize& box)
+{
+    QMutexLocker lock(&decodedLock);
+    QList<Decoded>& list = decoded();
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (list[i].box == box && list[i].bytes.size() == bytes.size() && list[i].bytes == bytes) {
+            const Decoded hit = list.takeAt(i);
+            list.append(hit); // most recently used last
+            return hit.image;
+        }
+    return {};
+}
+
+void keepDecoded(const QByteArray& bytes, const QSize& box, const QImage& image)
+{
+    QMutexLocker lock(&decodedLock);
+    QList<Decoded>& list = decoded();
+    list.append({bytes, box, image});
+    qsizetype held = 0;
+    for (const Decoded& d : list)
+        held += d.image.sizeInBytes();
+    while (list.size() > kDecodedKept || (list.size() > 1 && held > kDecodedBytes)) {
+        held -= list.first().image.sizeInBytes();
+        list.removeFirst();
+    }
+}
+
+// Decodes at the smallest scale of the decoder that covers the box, then
+// fits the picture into the box, so that painting copies it unscaled.
+QImage decodeFitted(const QByteArray& bytes, const QSize& box)
+{
+    QImage image = photos::decodeJpeg(bytes, box);
+    if (image.isNull())
+        return image;
+    const QSize fitted = photos::fitInside(image.size(), QRectF(QPointF(0, 0), QSizeF(box))).size().toSize();
+    if (fitted.isValid() && !fitted.isEmpty() && fitted.width() < image.width())
+        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// The box a slot of this size decodes for (a slot not laid out yet: a
+// small one; painting asks again when it has grown).
+QSize decodeBox(const QWidget* slot)
+{
+    return slot->size().isValid() && slot->width() > 40 ? slot->size() : QSize(160, 120);
+}
+
+} // namespace
+
+namespace photos {
+
+void forgetDecoded()
+{
+    QMutexLocker lock(&decodedLock);
+    decoded().clear();
+}
+
+} // namespace photos
 
 PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) : QWidget(parent)
 {
@@ -19,11 +102,23 @@ PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) 
 
 bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
 {
+    QSize full;
+    if (!show(bytes, &full, error))
+        return false;
+    // Bytes not read from the store (an imported photo) are stored when the
+    // desk saves: their preview is made now, on a worker, so that the save
+    // finds it ready. A picture no larger than a preview costs little.
+    if (full.width() > store::photostore::kPreviewSide || full.height() > store::photostore::kPreviewSide)
+        store::photostore::preparePreview(bytes);
+    return true;
+}
+
+bool PhotoSlot::show(const QByteArray& bytes, QSize* full, QString* error)
+{
     // Only the markers are read here; the picture itself is decoded on a
     // worker, so no picture, however made, holds the interface thread.
-    const QSize target = size().isValid() && width() > 40 ? size() : QSize(160, 120);
-    QSize full;
-    if (!photos::jpegSize(bytes, &full, error))
+    const QSize target = decodeBox(this);
+    if (!photos::jpegSize(bytes, full, error))
         return false;
     dropSource();
     bytes_ = bytes;
@@ -38,9 +133,11 @@ bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
 
 bool PhotoSlot::setStored(const StoredPhoto& photo, QString* error)
 {
-    if (!setBytes(photo.shown, error))
+    QSize full;
+    if (!show(photo.shown, &full, error))
         return false;
     source_ = photo.source;
+    sharpen(); // a preview found decoded already
     return true;
 }
 
@@ -87,26 +184,28 @@ void PhotoSlot::holdUndecodable(const QByteArray& bytes)
 
 void PhotoSlot::decodeLater(const QSize& target)
 {
-    pending_ = generation_;
     asked_ = target;
-    // The decode starts once the handler that set the picture has returned,
-    // so the workers do not take the processors while the desk is still
-    // filling in its fields. The result comes back through the event loop;
-    // a slot that is gone or shows another picture by then drops it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation = generation_, target] {
-            if (generation_ == generation)
-                startDecode(target);
-        },
-        Qt::QueuedConnection);
+    // A picture decoded for this box lately is shown at once.
+    if (const QImage ready = findDecoded(bytes_, target); !ready.isNull()) {
+        pending_ = 0;
+        shown_ = ready;
+        return;
+    }
+    pending_ = generation_;
+    // The decode starts at once on a worker, while the desk goes on filling
+    // in its fields and reading its other photos on this thread. The result
+    // comes back through the event loop; a slot that is gone or shows
+    // another picture by then drops it.
+    startDecode(target);
 }
 
 void PhotoSlot::startDecode(const QSize& target)
 {
     QThreadPool::globalInstance()->start(
         [slot = QPointer<PhotoSlot>(this), generation = generation_, bytes = bytes_, target] {
-            QImage image = photos::decodeJpeg(bytes, target);
+            QImage image = decodeFitted(bytes, target);
+            if (!image.isNull())
+                keepDecoded(bytes, target, image);
             QCoreApplication* app = QCoreApplication::instance();
             if (!app)
                 return; // the program is ending
@@ -120,6 +219,50 @@ void PhotoSlot::startDecode(const QSize& target)
                     // Bytes whose header looked right but whose picture
                     // does not decode: shown as a picture that cannot be shown.
                     slot->undecodable_ = image.isNull();
+                    slot->update();
+                    slot->sharpen();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void PhotoSlot::setSharpWhenLarge(bool on)
+{
+    sharpWhenLarge_ = on;
+}
+
+void PhotoSlot::sharpen()
+{
+    if (!sharpWhenLarge_ || !source_.valid() || shown_.isNull() || undecodable_ || decoding()
+        || sharpened_ == generation_)
+        return;
+    // The preview fills the box without being enlarged by more than a
+    // tenth: it is enough.
+    const QSizeF fitted = photos::fitInside(shown_.size(), rect()).size();
+    if (fitted.width() <= shown_.width() * 1.1 && fitted.height() <= shown_.height() * 1.1)
+        return;
+    sharpened_ = generation_;
+    // The whole photo is read here (the store's connection stays on this
+    // thread) and decoded at the box's size on a worker; the preview stays
+    // shown until it is there.
+    const QByteArray whole = bytes();
+    if (whole.isEmpty())
+        return;
+    pending_ = generation_;
+    QThreadPool::globalInstance()->start(
+        [slot = QPointer<PhotoSlot>(this), generation = generation_, whole, box = size()] {
+            QImage image = decodeFitted(whole, box);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
+            QMetaObject::invokeMethod(
+                app,
+                [slot, generation, image = std::move(image)] {
+                    if (!slot || slot->generation_ != generation)
+                        return;
+                    slot->pending_ = 0;
+                    if (!image.isNull())
+                        slot->shown_ = image;
                     slot->update();
                 },
                 Qt::QueuedConnection);
@@ -210,8 +353,14 @@ void PhotoSlot::paintEvent(QPaintEvent*)
         decodeLater(size());
     }
     if (!shown_.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(photos::fitInside(shown_.size(), rect()), shown_);
+        const QRect at = photos::fitInside(shown_.size(), rect()).toRect();
+        if (at.size() == shown_.size()) {
+            // Fitted on the worker: copied as it is.
+            p.drawImage(at.topLeft(), shown_);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(photos::fitInside(shown_.size(), rect()), shown_);
+        }
     }
     if (undecodable_) {
         // Stored bytes that cannot be shown: a cross, not a placeholder.

@@ -80,6 +80,10 @@ public:
     void copyFrom(const PhotoSlot* other);
     // A decode on the worker thread has not come back yet.
     bool decoding() const { return pending_ != 0; }
+    // For a slot that shows one picture large (the snapshot viewer): a
+    // stored photo whose preview would be enlarged by more than a tenth is
+    // then read whole and decoded at the slot's size, after its preview.
+    void setSharpWhenLarge(bool on);
 
 signals:
     // Left button released over the slot.
@@ -93,12 +97,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Holds bytes to show and starts their decode; false (slot unchanged)
+    // when their markers show they cannot be decoded.
+    bool show(const QByteArray& bytes, QSize* full, QString* error);
     // Decodes the held bytes at the given size on the worker thread.
     void decodeLater(const QSize& target);
     void startDecode(const QSize& target);
 
     // Forgets the stored photo's place and its whole bytes.
     void dropSource();
+    // Replaces a preview too small for the slot by the whole photo decoded
+    // at the slot's size (setSharpWhenLarge).
+    void sharpen();
 
     QByteArray bytes_;      // the bytes shown
     PhotoSource source_;    // where a stored photo lives
@@ -110,6 +120,8 @@ private:
     quint64 generation_ = 0; // bumped whenever the picture changes
     quint64 pending_ = 0;   // generation of the decode under way, 0: none
     QSize asked_;           // the size the held bytes were last decoded for
+    bool sharpWhenLarge_ = false;
+    quint64 sharpened_ = 0; // generation whose whole photo was asked for
 };
 
 // The stored-photo conversions every desk uses.
@@ -118,6 +130,10 @@ namespace photos {
 // Where a picture of the given size goes inside box: as large as fits at
 // the picture's own aspect ratio, centred. An empty size fills the box.
 QRectF fitInside(const QSizeF& picture, const QRectF& box);
+
+// Forgets the pictures decoded lately for display (the next show of each
+// decodes it again).
+void forgetDecoded();
 
 // The photo of a column of the query's current row as a desk shows it: its
 // preview and its place. A photo without a usable preview (one that cannot

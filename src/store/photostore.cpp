@@ -6,6 +6,10 @@
 #include "sqltext.h"
 
 #include <QImage>
+#include <QMutex>
+#include <QThreadPool>
+
+#include <future>
 
 namespace store::photostore {
 
@@ -223,7 +227,9 @@ Status writePhoto(Database& db, const QString& table, qint64 rowId, const QStrin
                    key + QVariantList{made.isNull() ? QByteArray("") : made});
 }
 
-QByteArray makePreview(const QByteArray& jpeg)
+namespace {
+
+QByteArray previewOf(const QByteArray& jpeg)
 {
     const QSize box(kPreviewSide, kPreviewSide);
     QImage image = photos::decodeJpeg(jpeg, box);
@@ -233,6 +239,54 @@ QByteArray makePreview(const QByteArray& jpeg)
         image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QByteArray out = photos::encodeJpeg(image, 85);
     return out.isNull() ? QByteArray("") : out;
+}
+
+// Previews being made or made for bytes about to be stored, newest last.
+// An entry holds the bytes themselves (shared, not copied): a lookup
+// compares them whole, so a preview never goes with other bytes.
+struct Prepared {
+    QByteArray jpeg;
+    std::shared_future<QByteArray> preview;
+};
+constexpr int kPreparedKept = 4;
+QMutex preparedLock;
+QList<Prepared>& prepared()
+{
+    static QList<Prepared> list;
+    return list;
+}
+
+} // namespace
+
+void preparePreview(const QByteArray& jpeg)
+{
+    if (jpeg.isEmpty())
+        return;
+    auto promise = std::make_shared<std::promise<QByteArray>>();
+    {
+        QMutexLocker lock(&preparedLock);
+        for (const Prepared& p : prepared())
+            if (p.jpeg.size() == jpeg.size() && p.jpeg == jpeg)
+                return;
+        prepared().append({jpeg, promise->get_future().share()});
+        while (prepared().size() > kPreparedKept)
+            prepared().removeFirst();
+    }
+    QThreadPool::globalInstance()->start([promise, jpeg] { promise->set_value(previewOf(jpeg)); });
+}
+
+QByteArray makePreview(const QByteArray& jpeg)
+{
+    std::shared_future<QByteArray> ready;
+    {
+        QMutexLocker lock(&preparedLock);
+        for (const Prepared& p : prepared())
+            if (p.jpeg.size() == jpeg.size() && p.jpeg == jpeg) {
+                ready = p.preview;
+                break;
+            }
+    }
+    return ready.valid() ? ready.get() : previewOf(jpeg);
 }
 
 Status movePhotosOutOfRows(Database& db, const Progress& progress, qint64* moved)

@@ -56,8 +56,17 @@ Status writePhoto(Database& db, const QString& table, qint64 rowId, const QStrin
                   const QByteArray* preview = nullptr);
 
 // The preview of JPEG bytes: scaled to kPreviewSide on the longest side
-// (never enlarged), JPEG. Empty when the bytes cannot be decoded.
+// (never enlarged), JPEG. Empty when the bytes cannot be decoded. Bytes
+// given to preparePreview before get the preview made then (waiting for it
+// when it is still being made).
 QByteArray makePreview(const QByteArray& jpeg);
+
+// Starts making the preview of JPEG bytes that are about to be stored (a
+// photo just imported or taken) on a worker thread, so that the write that
+// stores them finds it ready. The previews are kept by the bytes' content
+// (a few at most, the oldest dropped), so a preview is only ever used for
+// the very bytes it was made of.
+void preparePreview(const QByteArray& jpeg);
 
 // Progress of the slices below: work done and work in all.
 using Progress = std::function<void(qint64 done, qint64 total)>;

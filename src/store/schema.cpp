@@ -213,6 +213,9 @@ Status createIndexes(Database& db)
         "CREATE INDEX IF NOT EXISTS ix_rental_plate ON zuchejilu(车牌号码, 开走时间)",
         "CREATE INDEX IF NOT EXISTS ix_rental_return ON zuchejilu(归还时间)",
         "CREATE INDEX IF NOT EXISTS ix_rental_renter ON zuchejilu(租车人编号)",
+        // The settlement's sum of a plate's rent over a period reads this
+        // index alone, not every rental row of the plate.
+        "CREATE INDEX IF NOT EXISTS ix_rental_settled ON zuchejilu(车牌号码, 结算时间, 实收租金)",
         "CREATE INDEX IF NOT EXISTS ix_consign_number ON cunquchejilu(序号)",
         "CREATE INDEX IF NOT EXISTS ix_consign_plate ON cunquchejilu(车牌号码, 序号)",
         "CREATE INDEX IF NOT EXISTS ix_alarm_time ON baojing(设定报警时间)",

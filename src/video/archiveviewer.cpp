@@ -84,6 +84,7 @@ ArchiveViewer::ArchiveViewer(const DeskContext& context, QTimer* slideshowTimer,
     v->addWidget(caption_);
 
     picture_ = new PhotoSlot(QStringLiteral("Image22"), QStringLiteral("右击:放大显示/左击:导出另存"), this);
+    picture_->setSharpWhenLarge(true); // one picture shown large: whole, not its preview enlarged
     connect(picture_, &PhotoSlot::leftClicked, this, &ArchiveViewer::Image22Click);
     connect(picture_, &PhotoSlot::rightPressed, this, &ArchiveViewer::Image22MouseDown);
     v->addWidget(new PictureFrame(picture_, this), 1);

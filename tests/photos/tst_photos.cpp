@@ -97,6 +97,7 @@ private slots:
 
     void scaledDecodeAndEncode();
     void cameraPhotoDecodesInTheBackground();
+    void pictureShownAgainIsTheOneGiven();
     void importKeepsBytesAndSetsMarker_data();
     void importKeepsBytesAndSetsMarker();
     void nonJpegIsRefused();
@@ -179,6 +180,27 @@ void TestPhotos::cameraPhotoDecodesInTheBackground()
     QVERIFY(!s.decoding());
     QVERIFY(centre().blue() > 200 && centre().green() < 50);
     QCOMPARE(s.jpegBytes(), bigJpeg(320, 240, Qt::blue));
+}
+
+void TestPhotos::pictureShownAgainIsTheOneGiven()
+{
+    // Pictures decoded lately are shown again without a decode; two photos
+    // of the same length and shape but other pictures are never mixed up.
+    QByteArray red = bigJpeg(800, 600, Qt::red), blue = bigJpeg(800, 600, Qt::blue);
+    const qsizetype length = qMax(red.size(), blue.size());
+    red.append(QByteArray(length - red.size(), '\0')); // past the end marker: ignored by decoders
+    blue.append(QByteArray(length - blue.size(), '\0'));
+    PhotoSlot s(QStringLiteral("x"), QString());
+    s.resize(160, 120);
+    auto centre = [&s] { return s.grab().toImage().pixelColor(80, 60); };
+    for (int round = 0; round < 2; ++round)
+        for (const QByteArray* bytes : {&red, &blue}) {
+            QVERIFY(s.setBytes(*bytes));
+            QTRY_VERIFY(!s.decoding());
+            const bool isRed = bytes == &red;
+            QVERIFY2(isRed ? centre().red() > 200 && centre().blue() < 50 : centre().blue() > 200 && centre().red() < 50,
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+        }
 }
 
 void TestPhotos::importKeepsBytesAndSetsMarker_data()

@@ -97,6 +97,7 @@ private slots:
     void olderRowsAreReadThenMovedOnce();
     void undecodablePhotoGetsAnEmptyPreview();
     void previewBuildResumesAfterAKill();
+    void preparedPreviewIsTheStoredPhotosOwn();
 };
 
 void TestPhotoStore::photosLiveBesideTheRowWithPreviews()
@@ -309,3 +310,36 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_photostore.moc"
+
+void TestPhotoStore::preparedPreviewIsTheStoredPhotosOwn()
+{
+    // Two photos of the same length and shape but other pictures: a preview
+    // made ahead for one never goes with the other.
+    auto plain = [](QColor colour) {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(colour);
+        return photos::encodeJpeg(image, 90);
+    };
+    QByteArray red = plain(Qt::red), blue = plain(Qt::blue);
+    const qsizetype length = qMax(red.size(), blue.size());
+    red.append(QByteArray(length - red.size(), '\0')); // past the end marker: ignored by decoders
+    blue.append(QByteArray(length - blue.size(), '\0'));
+    QCOMPARE(red.size(), blue.size());
+
+    TempInstall inst;
+    Database& db = inst.db();
+    photostore::preparePreview(red);
+    QVERIFY(addVehicle(db, QStringLiteral("苏CA00001"), {blue}) > 0);
+    QVERIFY(addVehicle(db, QStringLiteral("苏CA00002"), {red}) > 0);
+    QObject owner;
+    for (const auto& [plate, wantRed] : {std::pair{QStringLiteral("苏CA00001"), false}, std::pair{QStringLiteral("苏CA00002"), true}}) {
+        Query* q = openVehicle(db, plate, &owner);
+        QVERIFY(q);
+        const QByteArray stored = q->preview(kVehiclePhotos[0]);
+        // The stored preview is the one the stored photo gives.
+        QCOMPARE(stored, photostore::makePreview(q->blob(kVehiclePhotos[0])));
+        const QColor centre = photos::decodeJpeg(stored).pixelColor(200, 150);
+        QVERIFY2(wantRed ? centre.red() > 200 && centre.blue() < 50 : centre.blue() > 200 && centre.red() < 50,
+                 qPrintable(plate));
+    }
+}
