@@ -223,13 +223,17 @@ void MainWindow::showServerState()
         serverPane_->hide();
         return;
     }
-    const QString text = feed_->connected()
-                             ? QStringLiteral("服务器：%1 已连接").arg(feed_->serverName())
-                             : QStringLiteral("服务器：%1 连接中断，正在重连…").arg(feed_->serverName());
-    serverPane_->setText(text);
-    // As wide as its text, up to a third of the bar; a longer name is cut
-    // with "…" and shown whole on hover.
-    serverPane_->setFixedWidth(qMin(serverPane_->fontMetrics().horizontalAdvance(text) + 16, qMax(200, width() / 3)));
+    const QString state = feed_->connected() ? QStringLiteral(" 已连接") : QStringLiteral(" 连接中断，正在重连…");
+    const QString prefix = QStringLiteral("服务器：");
+    const QString whole = prefix + feed_->serverName() + state;
+    // At most 300 px: a long server name is shortened in its middle, the
+    // state stays whole; the whole text shows on hover.
+    constexpr int kMaxWidth = 300, kMargin = 16;
+    const QFontMetrics fm = serverPane_->fontMetrics();
+    const int room = kMaxWidth - kMargin - fm.horizontalAdvance(prefix + state);
+    serverPane_->setText(prefix + fm.elidedText(feed_->serverName(), Qt::ElideMiddle, room) + state);
+    serverPane_->setToolTip(whole);
+    serverPane_->setFixedWidth(qMin(fm.horizontalAdvance(whole) + kMargin, kMaxWidth));
     serverPane_->show();
 }
 

@@ -202,7 +202,9 @@ void TestChangeFeed::otherDesksFollowARental()
     const QString server = b.window->database().serverName();
     QVERIFY(b.window->changeFeed()->connected());
     QVERIFY(b.window->serverPane()->isVisible());
-    QCOMPARE(b.window->serverPane()->text(), QStringLiteral("服务器：%1 已连接").arg(server));
+    QCOMPARE(b.window->serverPane()->toolTip(), QStringLiteral("服务器：%1 已连接").arg(server));
+    QVERIFY(b.window->serverPane()->text().startsWith(QStringLiteral("服务器：")));
+    QVERIFY(b.window->serverPane()->text().endsWith(QStringLiteral(" 已连接")));
 
     addVehicle(a.window->database(), QStringLiteral("苏CA10001"));
     addVehicle(a.window->database(), QStringLiteral("苏CA10002"));
