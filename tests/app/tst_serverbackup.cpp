@@ -65,8 +65,10 @@ private slots:
         f.clock.moment = f.clock.moment.addSecs(60);
         b->backupNow();
         QVERIFY2(f.dialogs.texts().last().startsWith(QStringLiteral("服务器上的数据库已备份")), qPrintable(f.dialogs.texts().last()));
+        // The newest copy of the day replaces the day's earlier one.
         const QList<store::BackupFile> made = store::listBackups(b->backupFolder(), kDump);
-        QCOMPARE(made.size(), 2);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().made, f.clock.moment);
         QCOMPARE(QFile::permissions(made.first().path) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
                  QFileDevice::Permissions());
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM caozuojilu WHERE 操作 = '备份数据库'")), 1);
@@ -75,7 +77,7 @@ private slots:
         QVERIFY(db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 = '苏A12345'")));
         QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码) VALUES ('苏B99999')")));
         f.clock.moment = f.clock.moment.addSecs(60);
-        b->chooser = [](const QStringList& items) { return items.size() == 2 ? 0 : -1; };
+        b->chooser = [](const QStringList& items) { return items.size() == 1 ? 0 : -1; };
         b->restore();
         QVERIFY2(f.dialogs.texts(QStringLiteral("question")).last().contains(QStringLiteral("所有工作站")),
                  qPrintable(f.dialogs.texts(QStringLiteral("question")).join(QLatin1Char('|'))));
@@ -89,7 +91,8 @@ private slots:
         // The restored database records its restore; new rows get new ids.
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM caozuojilu WHERE 操作 = '恢复数据库'")), 1);
         QVERIFY(db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码) VALUES ('苏C00001')")));
-        QCOMPARE(store::listBackups(b->backupFolder(), kDump).size(), 3);
+        // The state before the restore is kept as a dump of its own.
+        QCOMPARE(store::listBackups(b->backupFolder(), kDump).size(), 2);
         f.openBusiness(0);
         QVERIFY(f.window->panel(QStringLiteral("Panel21"))->isVisible());
     }
