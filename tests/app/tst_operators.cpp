@@ -251,11 +251,12 @@ void TestOperators::operatorsDialog()
     });
     dialog.addOperator();
     QCOMPARE(dialog.list()->rowCount(), 2);
-    QCOMPARE(dialog.list()->item(1, 0)->text(), kClerk);
-    QCOMPARE(dialog.list()->item(1, 1)->text(), QStringLiteral("职员"));
-    dialog.list()->selectRow(1);
+    // Listed by name ("小李" before "王经理").
+    QCOMPARE(dialog.list()->item(0, 0)->text(), kClerk);
+    QCOMPARE(dialog.list()->item(0, 1)->text(), QStringLiteral("职员"));
+    dialog.list()->selectRow(0);
     dialog.deactivateSelected();
-    QCOMPARE(dialog.list()->item(1, 2)->text(), QStringLiteral("已停用"));
+    QCOMPARE(dialog.list()->item(0, 2)->text(), QStringLiteral("已停用"));
     // Turning the file's sign-in on with a manager present needs no new one.
     if (!TempInstall::onServer()) {
         dialog.setSignInOn(true);

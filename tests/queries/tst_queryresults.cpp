@@ -116,15 +116,15 @@ void TestQueryResults::standingQueries_data()
            "保单证_随车 保单证_交回"
         << "合同编号" << "【租】202402150003|【租】202403020002|【租】202403010001";
     QTest::newRow("合同信息: by contract number")
-        << "T10_4_1" << "" << rentals << "合同编号" << "【租】202402150003|【租】202403010001|【租】202403020002";
+        << "T10_4_1" << "" << rentals + " 经办人 还车经办人" << "合同编号" << "【租】202402150003|【租】202403010001|【租】202403020002";
     QTest::newRow("结算信息: taken back only, not null, not empty")
-        << "T10_4_2" << "" << consignments << "车牌号码" << "苏A0002|苏A0005";
+        << "T10_4_2" << "" << consignments + " 结算经办人" << "车牌号码" << "苏A0002|苏A0005";
     QTest::newRow("合同信息 of a month, by plate")
-        << "T10_4_1_1" << "202403" << rentals << "合同编号" << "【租】202403020002|【租】202403010001";
+        << "T10_4_1_1" << "202403" << rentals + " 经办人 还车经办人" << "合同编号" << "【租】202403020002|【租】202403010001";
     QTest::newRow("结算信息 of today: the serial holds the date")
-        << "T10_4_2_1" << "20240305" << consignments << "序号" << "【存】202403050001";
+        << "T10_4_2_1" << "20240305" << consignments + " 结算经办人" << "序号" << "【存】202403050001";
     QTest::newRow("结算信息 of a month without hand-backs")
-        << "T10_4_2_1" << "202402" << consignments << "序号" << "";
+        << "T10_4_2_1" << "202402" << consignments + " 结算经办人" << "序号" << "";
 }
 
 void TestQueryResults::standingQueries()
@@ -137,6 +137,7 @@ void TestQueryResults::standingQueries()
 
     TempInstall install;
     querydata::fill(install.db());
+    QVERIFY(prepareRecord(install.db()));
     ResultModel m;
     QVERIFY(m.open(&install.db(), standingQuery(code, period, kNow)));
     QCOMPARE(m.code(), code);
@@ -161,6 +162,7 @@ void TestQueryResults::cancelledExportLeavesNoFile()
 {
     TempInstall install;
     querydata::fill(install.db());
+    QVERIFY(prepareRecord(install.db()));
     ResultModel m;
     QVERIFY(m.open(&install.db(), standingQuery(QStringLiteral("T10_4_1"))));
     QTemporaryDir dir;
