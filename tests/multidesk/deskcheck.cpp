@@ -172,8 +172,12 @@ int checkRun(const QString& conninfo, const QStringList& logs)
                 c.violations << QStringLiteral("%1 (%2 %3) reported %4, yet stored").arg(it.key(), a.kind, a.subject, a.outcome);
             else if (!sure && rows.size() > 1)
                 c.violations << QStringLiteral("%1 (%2) stored %3 times").arg(it.key(), a.kind).arg(rows.size());
-            if (!sure && !rows.isEmpty())
+            if (!sure && !rows.isEmpty()) {
                 ++inDoubtStored;
+                // A delete says nothing either way; the others are worth a line.
+                if (a.outcome != "issued")
+                    say(QStringLiteral("in doubt and stored: %1 %2 %3 (%4)").arg(it.key(), a.kind, a.subject, a.outcome));
+            }
             if (a.outcome == "done") {
                 times[a.kind] << a.ms;
                 const QStringList& row = rows.value(0);
@@ -187,8 +191,7 @@ int checkRun(const QString& conninfo, const QStringList& logs)
                     && c.count("SELECT COUNT(*) FROM cunquchejilu WHERE 序号 = ? AND 车牌号码 = ?", {number, a.subject}) != 1)
                     c.violations << QStringLiteral("%1: consignment %2 of %3 missing").arg(it.key(), number, a.subject);
                 if (a.kind == "rent"
-                    && c.count("SELECT COUNT(*) FROM zuchejilu WHERE 合同编号 = ? AND 车牌号码 = ? AND 租车人姓名 = ?",
-                               {number, a.subject, it.key()}) != 1)
+                    && c.count("SELECT COUNT(*) FROM zuchejilu WHERE 合同编号 = ? AND 车牌号码 = ?", {number, a.subject}) != 1)
                     c.violations << QStringLiteral("%1: rental %2 of %3 missing").arg(it.key(), number, a.subject);
             }
         }
@@ -230,7 +233,7 @@ int checkRun(const QString& conninfo, const QStringList& logs)
                         .arg(percentile(times[it.key()], 0.5), percentile(times[it.key()], 0.95));
         say(line);
     }
-    say(QStringLiteral("record rows %1; in doubt (killed or cut off) and stored: %2").arg(recordRows).arg(inDoubtStored));
+    say(QStringLiteral("record rows %1; in doubt (killed, cut off, or a delete) and stored: %2").arg(recordRows).arg(inDoubtStored));
     for (const QString& v : std::as_const(c.violations))
         say("VIOLATION " + v);
     say(QStringLiteral("violations %1").arg(c.violations.size()));

@@ -100,7 +100,9 @@ QString outcome(const QString& action, const QStringList& texts)
         return "done";
     if (all.contains(QStringLiteral("连接断开")) || all.contains(QStringLiteral("数据库")))
         return "failed";
-    if (all.contains(QStringLiteral("刚被其他柜台")))
+    // Beaten by another desk: in the write's transaction, or at the desk's
+    // own look at the vehicle when the confirm is clicked.
+    if (all.contains(QStringLiteral("刚被其他柜台")) || all.contains(QStringLiteral("不在租赁状态")))
         return "lost";
     return "refused";
 }
