@@ -40,8 +40,12 @@ public:
     // Writes both rows in one transaction. number holds the proposed
     // consignment number and comes back as the one claimed (a number taken
     // since it was proposed moves on to a free one). On failure nothing is
-    // written.
+    // written. What the desk saw is checked again inside the transaction:
+    // a plate another desk has just stored, or a recalled vehicle another
+    // desk has just consigned again, is refused with a sentence naming it.
     store::Status write(const Registration& r, QString* number) const;
+    // The refusal of a plate another desk has just stored.
+    static store::Status plateTaken(const QString& plate);
 
 private:
     store::Database& db_;

@@ -17,6 +17,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("提示信息");
 const QString kAdded = QStringLiteral("添加成功，请选择！   ");
+const QString kAddedElsewhere = QStringLiteral("该信息刚被其他柜台添加，不再重复保存，请选择！   ");
 const QString kPickerHint = QStringLiteral("此处不可直接输入，只能选择，右键点击操作即可");
 
 // The record's name of an edit of a list: "添加" or "删除" and the list.
@@ -168,36 +169,44 @@ std::optional<bool> VehicleDictionaries::exists(const QString& table, const QStr
     return q_->rowCount() > 0;
 }
 
-bool VehicleDictionaries::run(const QString& sql, const QVariantList& params, const store::RecordEntry& entry)
+VehicleDictionaries::Wrote VehicleDictionaries::run(const QString& sql, const QVariantList& params,
+                                                    const store::RecordEntry& entry)
 {
     return runAll({{sql, params}}, entry);
 }
 
-bool VehicleDictionaries::runAll(const QList<QPair<QString, QVariantList>>& statements,
-                                 const store::RecordEntry& entry)
+VehicleDictionaries::Wrote VehicleDictionaries::runAll(const QList<QPair<QString, QVariantList>>& statements,
+                                                       const store::RecordEntry& entry)
 {
     // All or nothing: a failing statement rolls back the ones before it.
+    // The record's row goes first: on a server it makes desks editing the
+    // lists wait for each other, so the last statement (the add or the
+    // delete itself) sees what another desk has just stored or removed.
     store::Status s;
+    bool already = false;
     {
         store::Transaction tx(*q_->database());
         s = tx.begun();
+        if (s) {
+            store::RecordEntry stamped = entry;
+            stamped.moment = clock_->now();
+            s = store::appendRecord(*q_->database(), stamped);
+        }
         for (const auto& [sql, params] : statements) {
             if (!s)
                 break;
             q_->setSql(sql, params);
             s = q_->exec();
         }
-        if (s) {
-            store::RecordEntry stamped = entry;
-            stamped.moment = clock_->now();
-            s = store::appendRecord(*q_->database(), stamped);
-        }
-        if (s)
+        // The last statement changed nothing: another desk did it first.
+        // Nothing is stored, not even the record's row.
+        already = s && q_->database()->changes() == 0;
+        if (s && !already)
             s = tx.commit();
     }
     if (!s)
         warn(s.error());
-    return s.ok();
+    return !s ? Wrote::Failed : already ? Wrote::AlreadyDone : Wrote::Done;
 }
 
 QString VehicleDictionaries::LoadDictionaries()
@@ -350,10 +359,16 @@ VehicleDictionaries::Added VehicleDictionaries::addPlain(const Plain& d)
         warn(d.duplicate);
         return Added::Duplicate;
     }
-    if (!run(QStringLiteral("INSERT INTO %1 (\"%2\") VALUES (?)").arg(d.table, d.column), {*value},
-             listEdit(QStringLiteral("添加"), d.table, *value)))
+    const Wrote wrote = run(QStringLiteral("INSERT INTO %1 (\"%2\") SELECT ? WHERE NOT EXISTS "
+                                           "(SELECT 1 FROM %1 WHERE \"%2\" = ?)").arg(d.table, d.column),
+                            {*value, *value}, listEdit(QStringLiteral("添加"), d.table, *value));
+    if (wrote == Wrote::Failed)
         return Added::Failed;
     fill(d.picker, d.table, d.column);
+    if (wrote == Wrote::AlreadyDone) {
+        warn(kAddedElsewhere);
+        return Added::Duplicate;
+    }
     dialogs_->message(kTitle, kAdded, Dialogs::Icon::Information);
     return Added::Added;
 }
@@ -421,10 +436,14 @@ void VehicleDictionaries::addChild(QComboBox* parent, QComboBox* child, const QS
         warn(QStringLiteral("该汽车已存在，请选择！   "));
         return;
     }
-    if (!run(QStringLiteral("INSERT INTO %1 (\"%2\", \"%3\") VALUES (?, ?)").arg(table, parentColumn, entryColumn),
-             {parentText, *value}, listEdit(QStringLiteral("添加"), table, *value)))
+    const Wrote wrote = run(QStringLiteral("INSERT INTO %1 (\"%2\", \"%3\") SELECT ?, ? WHERE NOT EXISTS "
+                                           "(SELECT 1 FROM %1 WHERE \"%3\" = ?)").arg(table, parentColumn, entryColumn),
+                            {parentText, *value, *value}, listEdit(QStringLiteral("添加"), table, *value));
+    if (wrote == Wrote::Failed)
         return;
     fill(child, table, entryColumn, parentColumn, parentText);
+    if (wrote == Wrote::AlreadyDone)
+        return warn(kAddedElsewhere);
     dialogs_->message(kTitle, kAdded, Dialogs::Icon::Information);
 }
 
@@ -447,8 +466,9 @@ void VehicleDictionaries::deletePlain(const Plain& d)
     if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
         return;
     const QString key = d.picker->currentText();
+    // An entry another desk removed first is no error: the list is read again.
     if (run(QStringLiteral("DELETE FROM %1 WHERE \"%2\" = ?").arg(d.table, d.column), {key},
-            listEdit(QStringLiteral("删除"), d.table, key)))
+            listEdit(QStringLiteral("删除"), d.table, key)) != Wrote::Failed)
         fill(d.picker, d.table, d.column);
 }
 
@@ -462,9 +482,9 @@ void VehicleDictionaries::deleteType()
     if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
         return;
     const QString key = f_.type->currentText();
-    if (!runAll({{QStringLiteral("DELETE FROM qc_pp WHERE 所属类型 = ?"), {key}},
+    if (runAll({{QStringLiteral("DELETE FROM qc_pp WHERE 所属类型 = ?"), {key}},
                  {QStringLiteral("DELETE FROM qc_lx WHERE 类型 = ?"), {key}}},
-                listEdit(QStringLiteral("删除"), QStringLiteral("qc_lx"), key)))
+                listEdit(QStringLiteral("删除"), QStringLiteral("qc_lx"), key)) == Wrote::Failed)
         return;
     fill(f_.type, QStringLiteral("qc_lx"), QStringLiteral("类型"));
     f_.brand->clear();
@@ -476,9 +496,9 @@ void VehicleDictionaries::deleteBrand()
     if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
         return;
     const QString key = f_.brand->currentText();
-    if (!runAll({{QStringLiteral("DELETE FROM qc_xh WHERE 所属品牌 = ?"), {key}},
+    if (runAll({{QStringLiteral("DELETE FROM qc_xh WHERE 所属品牌 = ?"), {key}},
                  {QStringLiteral("DELETE FROM qc_pp WHERE 品牌 = ?"), {key}}},
-                listEdit(QStringLiteral("删除"), QStringLiteral("qc_pp"), key)))
+                listEdit(QStringLiteral("删除"), QStringLiteral("qc_pp"), key)) == Wrote::Failed)
         return;
     f_.brand->clear();
     f_.model->clear();
@@ -491,8 +511,8 @@ void VehicleDictionaries::deleteModel()
     if (!desk::requireManager(dialogs_, QStringLiteral("删除列表中的项目")))
         return;
     const QString key = f_.model->currentText();
-    if (!run(QStringLiteral("DELETE FROM qc_xh WHERE 型号 = ?"), {key},
-             listEdit(QStringLiteral("删除"), QStringLiteral("qc_xh"), key)))
+    if (run(QStringLiteral("DELETE FROM qc_xh WHERE 型号 = ?"), {key},
+             listEdit(QStringLiteral("删除"), QStringLiteral("qc_xh"), key)) == Wrote::Failed)
         return;
     f_.model->clear();
     LoadChildList(f_.brand, f_.model, QStringLiteral("型号"), QStringLiteral("所属品牌"), QStringLiteral("qc_xh"));

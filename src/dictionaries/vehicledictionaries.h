@@ -105,8 +105,11 @@ private:
     // which is shown.
     std::optional<bool> exists(const QString& table, const QString& column, const QString& value);
     // Writes, each with its row of the record of operations, all or nothing.
-    bool run(const QString& sql, const QVariantList& params, const store::RecordEntry& entry);
-    bool runAll(const QList<QPair<QString, QVariantList>>& statements, const store::RecordEntry& entry);
+    // AlreadyDone: the last statement changed no row (another desk added or
+    // removed the entry first); nothing is stored. A failure is shown.
+    enum class Wrote { Done, AlreadyDone, Failed };
+    Wrote run(const QString& sql, const QVariantList& params, const store::RecordEntry& entry);
+    Wrote runAll(const QList<QPair<QString, QVariantList>>& statements, const store::RecordEntry& entry);
     void chooseFirst(QComboBox* next);
     void typeChosen(bool selectFirst);
     void brandChosen(bool selectFirst);

@@ -145,9 +145,14 @@ RentalConfirmation::Result RentalConfirmation::run(RentalEntry& e)
     // all; a failure leaves the desk as it was for another try.
     RentalEntry stored = e;
     store::Status s;
+    QString raced;
     {
         store::Transaction tx(*c_.db);
         s = tx.begun();
+        // The vehicle is taken first: only one still waiting moves, so of
+        // two desks renting it at once the second finds it gone here.
+        if (s)
+            s = takeVehicle(stored.plate, &raced);
         // A contract number taken since it was proposed moves on to a free
         // one; the printed contract shows the number stored.
         if (s)
@@ -167,6 +172,10 @@ RentalConfirmation::Result RentalConfirmation::run(RentalEntry& e)
             s = tx.commit();
     }
     c_.general->close();
+    if (!raced.isEmpty()) {
+        remind(raced);
+        return { Outcome::Refused, QStringLiteral("ComboBox9"), After::RefreshVehicles };
+    }
     if (!s) {
         remind(s.error());
         return { Outcome::Failed, {}, After::Nothing };
@@ -176,6 +185,43 @@ RentalConfirmation::Result RentalConfirmation::run(RentalEntry& e)
     c_.dialogs->message(
         rentalui::kTitle, QStringLiteral("租车协议处理成功，可以办理车辆交接手续！  "), Dialogs::Icon::Information);
     return { Outcome::Done, {}, After::Nothing };
+}
+
+store::Status RentalConfirmation::takeVehicle(const QString& plate, QString* raced)
+{
+    store::Database& db = *c_.db;
+    store::Status s = db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = ? WHERE 车牌号码 = ? AND 状态 = ?"),
+                              {store::stateRunning(), plate, store::stateWaiting()});
+    if (!s || db.changes() == 1)
+        return s;
+    // Another desk got there first: say what became of the vehicle.
+    QVariant state;
+    s = db.scalar(QStringLiteral("SELECT 状态 FROM cheliangxinxi WHERE 车牌号码 = ?"), {plate}, &state);
+    if (!s)
+        return s;
+    if (state.isNull())
+        *raced = QStringLiteral("车辆%1的登记信息已被其他柜台删除，本次租车没有保存。请重新选择车辆！   ").arg(plate);
+    else if (state.toString() == store::stateRunning())
+        *raced = QStringLiteral("车辆%1刚被其他柜台租出，本次租车没有保存。请重新选择车辆！   ").arg(plate);
+    else
+        *raced = QStringLiteral("车辆%1刚被其他柜台办理了车主结算，已不在待租状态，本次租车没有保存。请重新选择车辆！   ")
+                     .arg(plate);
+    return store::Status::failure(*raced);
+}
+
+store::Status RentalConfirmation::postNumbered(store::RecordKind kind, const QString& column, QString* number)
+{
+    store::Query& q = *c_.general;
+    // A number another desk stored a moment earlier (the server's unique
+    // index refuses it) moves on to the next free one.
+    for (int attempt = 0;; ++attempt) {
+        store::Status s = q.post();
+        if (s || !s.uniqueViolation() || attempt == 50)
+            return s;
+        if (s = store::claimRecordNumber(*c_.db, kind, c_.clock->now().date(), number); !s)
+            return s;
+        q.setText(column, *number);
+    }
 }
 
 store::Status RentalConfirmation::saveRenter(RentalEntry& e)
@@ -190,7 +236,8 @@ store::Status RentalConfirmation::saveRenter(RentalEntry& e)
     if (!s)
         return s;
     const QString now = store::dateTimeText(c_.clock->now());
-    if (q.rowCount() == 1) {
+    const bool known = q.rowCount() == 1;
+    if (known) {
         e.renterNumber = q.text(QStringLiteral("租车人编号"));
         s = q.edit();
         if (!s)
@@ -221,10 +268,12 @@ store::Status RentalConfirmation::saveRenter(RentalEntry& e)
     q.setText(QStringLiteral("联系电话"), e.areaCode + QLatin1Char('-') + e.phone);
     q.setText(QStringLiteral("本人手机"), e.mobile);
     q.setText(QStringLiteral("最后登记日期"), now);
-    return q.post();
+    if (known)
+        return q.post();
+    return postNumbered(store::RecordKind::Renter, QStringLiteral("租车人编号"), &e.renterNumber);
 }
 
-store::Status RentalConfirmation::writeRental(const RentalEntry& e)
+store::Status RentalConfirmation::writeRental(RentalEntry& e)
 {
     store::Query& q = *c_.general;
     q.append(QStringLiteral("zuchejilu"));
@@ -249,7 +298,7 @@ store::Status RentalConfirmation::writeRental(const RentalEntry& e)
     q.setText(QStringLiteral("预收租金"), e.prepaid);
     q.setText(QStringLiteral("规则_时"), e.graceDays.isEmpty() ? QStringLiteral("0") : e.graceDays);
     q.setText(QStringLiteral("规则_分"), e.graceHours.isEmpty() ? QStringLiteral("0") : e.graceHours);
-    store::Status s = q.post();
+    store::Status s = postNumbered(store::RecordKind::Contract, QStringLiteral("合同编号"), &e.contractNumber);
     if (!s)
         return s;
 

@@ -5,6 +5,7 @@
 // test can drive it without the window.
 #pragma once
 
+#include "conventions.h"
 #include "database.h"
 #include "deskpanel.h"
 #include "rentalterms.h"
@@ -44,7 +45,7 @@ public:
     // What the desk does with the outcome.
     enum class Outcome { Refused, Cancelled, Failed, Done };
     // What a refusal does besides its message and the focus.
-    enum class After { Nothing, DisableVehicle, RestoreMileage, HideRecall };
+    enum class After { Nothing, DisableVehicle, RestoreMileage, HideRecall, RefreshVehicles };
     struct Result {
         Outcome outcome = Outcome::Refused;
         QString focus; // objectName of the field that gets the focus
@@ -70,13 +71,21 @@ public:
     // renter's number is proposed from today's date here.
     store::Status saveRenter(RentalEntry& e);
     // The rental row and the vehicle's new state; inside the transaction.
-    store::Status writeRental(const RentalEntry& e);
+    // e's contract number comes back as the one stored.
+    store::Status writeRental(RentalEntry& e);
+    // Moves the vehicle out of stock when it is still waiting; inside the
+    // transaction. When another desk rented or settled it first, *raced
+    // gets the sentence for the operator and the status fails.
+    store::Status takeVehicle(const QString& plate, QString* raced);
     // The blanks of the contract page.
     pages::RentalContract contract(const RentalEntry& e) const;
     // Asks, prints and archives the contract.
     void print(const RentalEntry& e);
 
 private:
+    // Posts the general query's new row under a record number, moving on
+    // to the next free number while the server refuses it as taken.
+    store::Status postNumbered(store::RecordKind kind, const QString& column, QString* number);
     void remind(const QString& text);
     void remindAll(RentalEntry& e, qint64 allowed);
 

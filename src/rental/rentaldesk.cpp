@@ -487,6 +487,10 @@ void RentalDesk::applyRefusal(const RentalConfirmation::Result& result)
     case RentalConfirmation::After::HideRecall:
         renter_->recall->hide();
         break;
+    case RentalConfirmation::After::RefreshVehicles:
+        // Another desk took the vehicle: the lists show the fleet as it is.
+        LoadSearchLists();
+        break;
     case RentalConfirmation::After::Nothing:
         break;
     }

@@ -198,18 +198,27 @@ void DeductionGroup::addEntry(int row, bool byEnter)
     if (!amount)
         return warn(c_.dialogs, d.missingAmount, d.amount);
 
-    store::Select sel;
-    sel.table = kCatalogue;
-    sel.columns = {QStringLiteral("违章名称")};
-    sel.eq(QStringLiteral("违章名称"), name);
-    catalogue->setSelect(sel);
-    store::Status s = catalogue->open();
-    if (s) {
+    store::Status s;
+    {
+        // The record's row goes first: on a server it makes desks editing
+        // the catalogue wait for each other, so the name is looked up after
+        // another desk's add of it and is not stored twice.
+        store::Transaction tx(*c_.db);
+        s = tx.begun();
+        if (s)
+            s = store::appendRecord(*c_.db, {QStringLiteral("添加%1项目").arg(d.word), {name}, {},
+                                             {store::recordAmount(QStringLiteral("金额"), QString::number(*amount))},
+                                             c_.clock->now()});
+        store::Select sel;
+        sel.table = kCatalogue;
+        sel.columns = {QStringLiteral("违章名称")};
+        sel.eq(QStringLiteral("违章名称"), name);
+        catalogue->setSelect(sel);
+        if (s)
+            s = catalogue->open();
         // The one row of this name is re-priced and takes this row's type;
         // otherwise (no row, or duplicates stored earlier) a row is appended
         // and the rows that are there stay.
-        store::Transaction tx(*c_.db);
-        s = tx.begun();
         if (s && catalogue->rowCount() == 1)
             s = catalogue->edit();
         else if (s)
@@ -220,10 +229,6 @@ void DeductionGroup::addEntry(int row, bool byEnter)
             catalogue->setText(QStringLiteral("金额"), QString::number(*amount));
             s = catalogue->post();
         }
-        if (s)
-            s = store::appendRecord(*c_.db, {QStringLiteral("添加%1项目").arg(d.word), {name}, {},
-                                             {store::recordAmount(QStringLiteral("金额"), QString::number(*amount))},
-                                             c_.clock->now()});
         if (s)
             s = tx.commit();
     }
@@ -251,11 +256,14 @@ void DeductionGroup::deleteEntry(int row)
     {
         store::Transaction tx(*c_.db);
         s = tx.begun();
-        if (s)
-            s = c_.db->exec(QStringLiteral("DELETE FROM weizhang WHERE 类型 = ? AND 违章名称 = ?"), {d.type, name});
+        // The record's row first, as with an add; a name another desk has
+        // just removed is no error: nothing is stored and the list is read
+        // again.
         if (s)
             s = store::appendRecord(*c_.db, {QStringLiteral("删除%1项目").arg(d.word), {name}, {}, {}, c_.clock->now()});
         if (s)
+            s = c_.db->exec(QStringLiteral("DELETE FROM weizhang WHERE 类型 = ? AND 违章名称 = ?"), {d.type, name});
+        if (s && c_.db->changes() > 0)
             s = tx.commit();
     }
     if (!s)

@@ -121,12 +121,26 @@ store::Status ReturnConfirmation::write(const ReturnFacts& f, const QString& con
     {
         store::Transaction tx(*c_.db);
         s = tx.begun();
+        // The vehicle comes back only while it is still out under this
+        // contract; the update takes its row, so of two desks returning it
+        // at once the second finds it back already and writes nothing.
+        if (s)
+            s = c_.db->exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = ? WHERE 车牌号码 = ? AND 状态 = ? "
+                                           "AND 当前合同编号 = ?"),
+                            {store::stateWaiting(), f.plate, store::stateRunning(), contract});
+        if (s && c_.db->changes() != 1)
+            s = store::Status::failure(
+                QStringLiteral("车辆%1刚被其他柜台办理了还车，本次还车没有保存。请重新选择车辆！   ").arg(f.plate));
         if (s) {
-            q.setSelect(vehicleOf(f.plate));
+            store::Select vehicle;
+            vehicle.table = kVehicles;
+            vehicle.columns = {QStringLiteral("车牌号码")};
+            vehicle.eq(QStringLiteral("车牌号码"), f.plate);
+            q.setSelect(vehicle);
             s = q.open();
         }
-        if (s && (q.rowCount() == 0 || q.text(QStringLiteral("当前合同编号")) != contract))
-            s = store::Status::failure(QStringLiteral("车辆%1的租赁状态已改变，请重新选择！").arg(f.plate));
+        if (s && q.rowCount() != 1)
+            s = store::Status::failure(QStringLiteral("找不到车牌号为%1的车辆记录").arg(f.plate));
         if (s)
             s = q.edit();
         if (s) {
@@ -141,7 +155,8 @@ store::Status ReturnConfirmation::write(const ReturnFacts& f, const QString& con
             s = q.open();
         }
         if (s && q.rowCount() != 1)
-            s = store::Status::failure(QStringLiteral("找不到合同编号为%1的未结束租车记录").arg(contract));
+            s = store::Status::failure(
+                QStringLiteral("合同%1的租车记录刚被其他柜台结束，本次还车没有保存。请重新选择车辆！   ").arg(contract));
         if (s)
             s = q.edit();
         if (s) {

@@ -11,6 +11,25 @@ store::Status writeSettlement(store::Database& db, const Settlement& account, co
     store::Transaction tx(db);
     store::Status s = tx.begun();
     store::Query q(&db);
+    // Only a vehicle still waiting is settled; the update takes its row, so
+    // of two desks (or a settlement and a rental) at once the second finds
+    // it gone and writes nothing.
+    if (s) {
+        s = db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = ? WHERE 车牌号码 = ? AND 状态 = ?"),
+                    {store::stateStopping(), account.plate, store::stateWaiting()});
+        if (s && db.changes() < 1) {
+            QVariant state;
+            s = db.scalar(QStringLiteral("SELECT 状态 FROM cheliangxinxi WHERE 车牌号码 = ?"), {account.plate}, &state);
+            if (s && state.isNull())
+                s = store::Status::failure(QStringLiteral("没有找到该车辆的登记信息，结算未完成！   "));
+            else if (s && state.toString() == store::stateRunning())
+                s = store::Status::failure(
+                    QStringLiteral("车辆%1刚被其他柜台租出，本次结算没有保存。请重新选择车辆！   ").arg(account.plate));
+            else if (s)
+                s = store::Status::failure(
+                    QStringLiteral("车辆%1刚被其他柜台办理了车主结算，本次结算没有保存。请重新选择车辆！   ").arg(account.plate));
+        }
+    }
     // The vehicle is withdrawn.
     if (s) {
         store::Select vehicle;
@@ -36,7 +55,7 @@ store::Status writeSettlement(store::Database& db, const Settlement& account, co
     if (s) {
         store::Select latest;
         latest.table = QStringLiteral("cunquchejilu");
-        latest.columns = {QStringLiteral("序号")};
+        latest.columns = {QStringLiteral("序号"), QStringLiteral("取走时间")};
         latest.eq(QStringLiteral("车牌号码"), account.plate);
         latest.orderBy = {QStringLiteral("序号")};
         q.setSelect(latest);
@@ -48,8 +67,13 @@ store::Status writeSettlement(store::Database& db, const Settlement& account, co
     if (s) {
         q.last();
         number = q.text(QStringLiteral("序号"));
-        s = q.edit();
+        // The latest consignment must still be open.
+        if (!q.text(QStringLiteral("取走时间")).isEmpty())
+            s = store::Status::failure(
+                QStringLiteral("车辆%1的存车记录%2刚被其他柜台结算，本次结算没有保存。请重新选择车辆！   ").arg(account.plate, number));
     }
+    if (s)
+        s = q.edit();
     if (s) {
         q.setText(QStringLiteral("取走时间"), moment);
         q.setText(QStringLiteral("终点码表数"), account.endOdometer);

@@ -448,8 +448,12 @@ Status Database::exec(const QString& sql, const QVariantList& params)
     int rc = sqlite3_step(st.s);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st.s);
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db_);
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return Status::uniqueFailure(describe(db_, rc));
         return Status::failure(describe(db_, rc));
+    }
     return {};
 }
 

@@ -26,13 +26,18 @@ class Status {
 public:
     Status() = default;
     static Status failure(const QString& text) { Status s; s.error_ = text; s.failed_ = true; return s; }
+    // A failure because a unique index already holds the value (another
+    // desk stored the same number or plate a moment earlier).
+    static Status uniqueFailure(const QString& text) { Status s = failure(text); s.unique_ = true; return s; }
     bool ok() const { return !failed_; }
+    bool uniqueViolation() const { return unique_; }
     explicit operator bool() const { return ok(); }
     const QString& error() const { return error_; }
 
 private:
     QString error_;
     bool failed_ = false;
+    bool unique_ = false;
 };
 
 // The rows of a statement: every cell null, text (QString) or a blob

@@ -252,7 +252,10 @@ Status Connection::run(const QString& sql, const QVariantList& params, Result* o
         lostInTx_ = depth_ > 0;
         return lostSentence();
     }
-    return Status::failure(statementFailure(res.get(), QString::fromUtf8(PQerrorMessage(conn_))));
+    const QString failure = statementFailure(res.get(), QString::fromUtf8(PQerrorMessage(conn_)));
+    if (res && qstrcmp(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE), "23505") == 0)
+        return Status::uniqueFailure(failure);
+    return Status::failure(failure);
 }
 
 Status Connection::exec(const QString& sql, const QVariantList& params, Result* out)
