@@ -546,7 +546,9 @@ void TestMainWindow::damageFoundInBackgroundIsToldOnce()
     db.close();
     QFile file(f->install.dbFile());
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(file.size() / 2));
+    // One of the notes' pages just written: a page in the middle may be a
+    // free page, which no check reads.
+    QVERIFY(file.seek(file.size() - 3 * 4096 + 100));
     file.write(QByteArray(512, 'x'));
     file.close();
     QVERIFY(f->window->startUp());

@@ -770,14 +770,20 @@ void TestRegistration::lostConnectionFailsTheSaveWhole()
         }
         QCOMPARE(left.toInt(), 0);
     }
+    // Rows already there (the signed-in manager's own record row).
+    QMap<QString, int> already;
+    QVariant n;
+    for (const char* table : {"cunquchejilu", "cheliangxinxi", "zhaopian", "caozuojilu"}) {
+        QVERIFY(other.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table), {}, &n));
+        already[QString::fromLatin1(table)] = n.toInt();
+    }
     save();
     QVERIFY(!f->dialogs.texts().isEmpty());
     QVERIFY2(f->dialogs.texts().last().contains(QStringLiteral("连接断开")), qPrintable(f->dialogs.texts().join('|')));
     QVERIFY(!f->dialogs.texts().join('|').contains(QStringLiteral("保存成功")));
-    QVariant n;
     for (const char* table : {"cunquchejilu", "cheliangxinxi", "zhaopian", "caozuojilu"}) {
         QVERIFY(other.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table), {}, &n));
-        QVERIFY2(n.toInt() == 0, table);
+        QVERIFY2(n.toInt() == already.value(QString::fromLatin1(table)), table);
     }
     QCOMPARE(f->printer.printed, 0);
     // What the operator typed is still there.

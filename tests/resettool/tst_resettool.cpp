@@ -1,4 +1,6 @@
 #include "fakedialogs.h"
+#include "modal.h"
+#include "operators.h"
 #include "reset.h"
 #include "resetdialog.h"
 #include "tempinstall.h"
@@ -6,6 +8,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,6 +48,23 @@ QByteArray fileHash(const QString& path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// On a server the reset asks for a manager first: one is added and the
+// question answered with their name and password.
+void managerAnswersOnServer(store::Database& db)
+{
+    if (!TempInstall::onServer())
+        return;
+    const QString name = QStringLiteral("经理甲"), password = QStringLiteral("jingli-1");
+    QVERIFY(store::addOperator(db, name, store::Role::Manager, password));
+    whenModal([name, password](QWidget* w) {
+        if (w->objectName() != QLatin1String("ManagerCheck"))
+            return;
+        w->findChild<QLineEdit*>(QStringLiteral("managerName"))->setText(name);
+        w->findChild<QLineEdit*>(QStringLiteral("managerPassword"))->setText(password);
+        static_cast<QDialog*>(w)->accept();
+    });
 }
 
 } // namespace
@@ -128,6 +148,7 @@ void TestResetTool::groupEmptiesExactlyItsTables()
     for (const QString& b : boxes)
         dlg.findChild<QCheckBox*>(b)->setChecked(true);
     dlg.show();
+    managerAnswersOnServer(inst.db());
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
 
     QCOMPARE(dialogs.texts(QStringLiteral("question")), QStringList{QStringLiteral("确定初始化选定项目吗？")});
@@ -231,6 +252,8 @@ void TestResetTool::failingRunDeletesNothing()
     dlg.findChild<QCheckBox*>(QStringLiteral("CheckBox10"))->setChecked(true);
     dlg.show();
     auto* ok = dlg.findChild<QPushButton*>(QStringLiteral("Button1"));
+    if (TempInstall::onServer())
+        managerAnswersOnServer(inst.db());
     QTest::mouseClick(ok, Qt::LeftButton);
 
     QCOMPARE(dialogs.texts().size(), 1);

@@ -413,10 +413,12 @@ void TestStore::damageFoundInBackgroundStopsWrites()
         for (int i = 0; i < 40; ++i)
             QVERIFY(healthy.exec(QStringLiteral("INSERT INTO jishi (工作随笔) VALUES (?)"), {QString(200, QChar(0x8BB0))}));
     }
-    // A page in the middle is overwritten; the file keeps its length.
+    // A page of the notes just written (the file's last pages) is
+    // overwritten; the file keeps its length. A page in the middle may be a
+    // free page, which no check reads.
     QFile f(inst.dbFile());
     QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(f.size() / 2));
+    QVERIFY(f.seek(f.size() - 3 * 4096 + 100));
     f.write(QByteArray(512, 'x'));
     f.close();
     const QByteArray before = fileHash(inst.dbFile());
