@@ -223,6 +223,9 @@ void TestQueryDesk::periodChoice()
 void TestQueryDesk::recordOfOperationsChoice()
 {
     store::Database& db = f->window->database();
+    // Rows already there (on a server, the signed-in manager's own).
+    QVariant already;
+    QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM caozuojilu"), {}, &already));
     for (const QDateTime& moment : {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), QDateTime(QDate(2024, 3, 4), QTime(8, 0)),
                                     QDateTime(QDate(2024, 3, 5), QTime(9, 0))}) {
         store::Transaction tx(db);
@@ -232,8 +235,9 @@ void TestQueryDesk::recordOfOperationsChoice()
     }
     choose("RadioGroup5", 2); // 操作记录
     QCOMPARE(desk->queryCode(), QStringLiteral("T10_4_3"));
-    QCOMPARE(pane(), QStringLiteral("3"));
-    QCOMPARE(desk->plate(), QStringLiteral("苏A0001"));
+    QCOMPARE(pane(), QString::number(already.toInt() + 3));
+    if (already.toInt() == 0) // else the first row is the manager's own
+        QCOMPARE(desk->plate(), QStringLiteral("苏A0001"));
     QVERIFY(w<QWidget>("RadioGroup6")->isEnabled());
     const std::pair<int, const char*> periods[] = {{0, "2"}, {1, "1"}, {2, "1"}, {3, "1"}}; // 当月 上月 今天 昨天
     for (const auto& [item, rows] : periods) {
