@@ -1,3 +1,4 @@
+#include "appfixture.h"
 #include "backgroundmusic.h"
 #include "duealarms.h"
 #include "fakedialogs.h"
@@ -78,6 +79,8 @@ void TestDueAlarms::start()
     if (!install)
         install = std::make_unique<TempInstall>(true);
     window = std::make_unique<MainWindow>(install->path(), Services{&dialogs, &clock, &player, &shell, &printer});
+    if (TempInstall::onServer())
+        signInAsTestManager(install->db());
     QVERIFY(window->startUp());
 }
 

@@ -55,6 +55,8 @@ struct Desk {
             settings.save();
         }
         window = std::make_unique<MainWindow>(install.path(), Services{&dialogs, &clock, &player, &shell, &printer});
+        if (TempInstall::onServer() || !server.isEmpty())
+            signInAsTestManager(install.db());
         if (!window->startUp())
             qFatal("start-up failed: %s", qPrintable(dialogs.texts().join(QLatin1Char('|'))));
         window->show();

@@ -169,7 +169,8 @@ int checkRun(const QString& conninfo, const QStringList& logs)
             if (a.outcome == "done" && rows.size() != 1)
                 c.violations << QStringLiteral("%1 (%2 %3) reported done, %4 record rows").arg(it.key(), a.kind, a.subject).arg(rows.size());
             else if (sure && a.outcome != "done" && !rows.isEmpty())
-                c.violations << QStringLiteral("%1 (%2 %3) reported %4, yet stored").arg(it.key(), a.kind, a.subject, a.outcome);
+                c.violations << QStringLiteral("%1 (%2 %3) reported %4, yet stored: %5")
+                                    .arg(it.key(), a.kind, a.subject, a.outcome, rows.first().join(QLatin1Char('|')));
             else if (!sure && rows.size() > 1)
                 c.violations << QStringLiteral("%1 (%2) stored %3 times").arg(it.key(), a.kind).arg(rows.size());
             if (!sure && !rows.isEmpty()) {

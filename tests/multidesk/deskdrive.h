@@ -46,6 +46,8 @@ struct Desk {
     {
         clock.moment = QDateTime::currentDateTime();
         window = std::make_unique<MainWindow>(root, Services{&dialogs, &clock, &player, &shell, &printer});
+        // A server asks for sign-in: the manager the layout added signs in.
+        answerSignInAsTestManager();
         if (!window->startUp())
             deskFailure("start-up failed: " + dialogs.texts().join('|'));
         window->show();

@@ -107,13 +107,19 @@ QString outcome(const QString& action, const QStringList& texts)
     return "refused";
 }
 
-void run(const QString& root, const QString& desk, int actions, quint32 seed, const QString& logPath, int fleet)
+void run(const QString& root, const QString& desk, int actions, const QString& seedText, const QString& logPath, int fleet)
 {
     Log log(logPath);
-    Desk d(root, seed);
+    // The seed names the run and may not fit 32 bits: the generator takes
+    // its low bits, the name all of it.
+    bool ok = false;
+    const quint64 seed = seedText.toULongLong(&ok);
+    if (!ok)
+        fail("the seed is not a whole number: " + seedText);
+    Desk d(root, quint32(seed ^ (seed >> 32)));
     d.fleet = fleet;
     // The run's name: a desk killed and started again logs under a new one.
-    const QString runName = desk + QLatin1Char('r') + QString::number(seed);
+    const QString runName = desk + QLatin1Char('r') + seedText;
     for (int n = 0; n < actions; ++n) {
         const QString id = runName + QLatin1Char('a') + QString::number(n);
         const quint32 roll = d.random.bounded(100u);
@@ -167,6 +173,12 @@ void layout(const QString& conninfo)
         s = c.exec(seeds[i].sql, seeds[i].params);
     if (s)
         s = c.commit();
+    // The manager every desk signs in as.
+    store::Database db;
+    if (s)
+        s = db.openServer(conninfo);
+    if (s)
+        s = store::addOperator(db, kTestManager, store::Role::Manager, kTestManagerPassword);
     if (!s)
         fail("cannot lay out the database: " + s.error());
 }
@@ -199,7 +211,7 @@ int main(int argc, char** argv)
     else if (args.size() >= 3 && args[0] == "install")
         install(QDir(args[1]).absolutePath(), args[2]);
     else if (args.size() >= 6 && args[0] == "run")
-        run(QDir(args[1]).absolutePath(), args[2], args[3].toInt(), args[4].toUInt(), args[5],
+        run(QDir(args[1]).absolutePath(), args[2], args[3].toInt(), args[4], args[5],
             args.size() > 6 ? args[6].toInt() : 6);
     else if (args.size() >= 2 && args[0] == "check")
         return checkRun(args[1], args.mid(2));

@@ -66,6 +66,8 @@ void TestRaces::loserRefused()
     QFETCH(QString, message);
 
     TempInstall install(true);
+    if (TempInstall::onServer())
+        QVERIFY(store::addOperator(install.db(), kTestManager, store::Role::Manager, kTestManagerPassword));
     install.db().close();
     Desk deskA(install.path(), 1);
     Desk deskB(install.path(), 2);

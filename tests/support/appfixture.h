@@ -22,6 +22,32 @@
 #include <QTimer>
 #include <memory>
 
+// The test's manager: added to db when it has no active manager, and the
+// next sign-in dialog answered with it (a server always asks for sign-in).
+inline const QString kTestManager = QStringLiteral("测试经理");
+inline const QString kTestManagerPassword = QStringLiteral("jingli-123");
+
+inline void answerSignInAsTestManager()
+{
+    whenModal([](QWidget* w) {
+        if (auto* n = w->findChild<QLineEdit*>(QStringLiteral("operatorName")))
+            n->setText(kTestManager);
+        if (auto* p = w->findChild<QLineEdit*>(QStringLiteral("operatorPassword")))
+            p->setText(kTestManagerPassword);
+        if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("signInButton")))
+            ok->click();
+    });
+}
+
+inline void signInAsTestManager(store::Database& db)
+{
+    int managers = 0;
+    if (!store::activeManagerCount(db, &managers)
+        || (managers == 0 && !store::addOperator(db, kTestManager, store::Role::Manager, kTestManagerPassword)))
+        qFatal("no manager for the sign-in");
+    answerSignInAsTestManager();
+}
+
 struct AppFixture {
     TempInstall install{true};
     FakeDialogs dialogs;
@@ -51,21 +77,7 @@ struct AppFixture {
     ~AppFixture() { printing::openArchive(nullptr, {}); }
 
     // Adds a manager and answers the start-up's sign-in dialog with it.
-    void signInAsManager()
-    {
-        static const QString name = QStringLiteral("测试经理"), password = QStringLiteral("jingli-123");
-        int managers = 0;
-        if (!store::activeManagerCount(install.db(), &managers) || (managers == 0 && !store::addOperator(install.db(), name, store::Role::Manager, password)))
-            qFatal("no manager for the sign-in");
-        whenModal([](QWidget* w) {
-            if (auto* n = w->findChild<QLineEdit*>(QStringLiteral("operatorName")))
-                n->setText(name);
-            if (auto* p = w->findChild<QLineEdit*>(QStringLiteral("operatorPassword")))
-                p->setText(password);
-            if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("signInButton")))
-                ok->click();
-        });
-    }
+    void signInAsManager() { signInAsTestManager(install.db()); }
 
     template <typename T> T* find(const QString& name) const { return window->findChild<T*>(name); }
 
