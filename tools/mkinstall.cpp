@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
@@ -100,6 +101,41 @@ bool finishPhotos(store::Database& db, store::Settings& settings)
     return true;
 }
 
+// Adds the tables of ours that a database laid out by an earlier version
+// lacks, and every index it lacks, in one transaction.
+bool addMissingTables(store::pg::Connection& c, const QStringList& missing)
+{
+    QStringList ddl;
+    store::Status s = store::pg::schemaStatements(&ddl);
+    static const QRegularExpression table(QStringLiteral("^CREATE TABLE \"?([^\" (]+)\"? "));
+    static const QRegularExpression index(QStringLiteral("^CREATE (UNIQUE )?INDEX "));
+    if (s)
+        s = c.begin();
+    for (int i = 0; s && i < ddl.size(); ++i) {
+        const QRegularExpressionMatch t = table.match(ddl[i]);
+        if (t.hasMatch()) {
+            if (missing.contains(t.captured(1)))
+                s = c.exec(ddl[i]);
+        } else if (const QRegularExpressionMatch x = index.match(ddl[i]); x.hasMatch()) {
+            QString sql = ddl[i];
+            sql.insert(x.capturedEnd(), QStringLiteral("IF NOT EXISTS "));
+            s = c.exec(sql);
+        }
+    }
+    if (s)
+        s = c.commit();
+    if (!s) {
+        if (c.depth() > 0)
+            c.rollback();
+        std::fprintf(stderr, "mkinstall: the tables %s could not be added on %s; nothing was changed: %s\n",
+                     qPrintable(missing.join(QStringLiteral(", "))), qPrintable(c.serverName()), qPrintable(s.error()));
+        return false;
+    }
+    std::printf("mkinstall: added the tables %s on %s\n", qPrintable(missing.join(QStringLiteral(", "))),
+                qPrintable(c.serverName()));
+    return true;
+}
+
 // Lays out the schema and the seed lists on an empty server database in one
 // transaction and points the installation's settings at it. A database
 // that holds tables already is refused and left as it is.
@@ -118,6 +154,15 @@ int layOutServer(const QString& conninfo, store::Settings& settings)
     if (store::Status s = store::pg::inspect(c, &found); !s) {
         std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
         return 1;
+    }
+    // A database of ours laid out by an earlier version lacks only the
+    // tables added since: they and every missing index are added in one
+    // transaction.
+    if (found.contents == store::pg::Contents::Foreign && found.foreignTables.isEmpty() && found.alteredTables.isEmpty()
+        && !found.missingTables.isEmpty() && !found.missingTables.contains(QStringLiteral("cheliangxinxi"))) {
+        if (!addMissingTables(c, found.missingTables))
+            return 1;
+        found.contents = store::pg::Contents::Ours;
     }
     if (found.contents == store::pg::Contents::Foreign) {
         std::fprintf(stderr, "mkinstall: the database on %s holds tables of another program (%s); nothing was changed\n",

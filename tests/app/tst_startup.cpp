@@ -257,6 +257,8 @@ void TestStartup::lastPictureShown()
         image.fill(QColor(200, 30, 30));
         QVERIFY(image.save(temp, format.constData()));
     }
+    if (TempInstall::onServer())
+        f.signInAsManager();
     QVERIFY(f.window->startUp());
     const QImage shown = f.window->background()->picture();
     QCOMPARE(f.window->statusText(1), QStringLiteral("Temp.jpg"));

@@ -29,6 +29,13 @@ grep -q "^server=\"$conn\"$" "$dir/a/data/rentalmgr.ini" || { echo "settings do 
 psql "$conn" -qc "INSERT INTO cheliangxinxi (\"车牌号码\") VALUES ('苏CA00001')" >/dev/null
 "$mk" --server "$conn" "$dir/b" >/dev/null
 [ "$(psql "$conn" -Atc "SELECT count(*) FROM cheliangxinxi")" = 1 ] || { echo "a second run changed the data"; exit 1; }
+# A database laid out by an earlier version lacks the operators table and
+# an index: a further run adds them and keeps the data.
+psql "$conn" -qc "DROP TABLE caozuoyuan; DROP INDEX ix_record_number" >/dev/null
+"$mk" --server "$conn" "$dir/b" >/dev/null
+[ "$(psql "$conn" -Atc "SELECT count(*) FROM caozuoyuan")" = 0 ] || { echo "operators table not added"; exit 1; }
+[ "$(psql "$conn" -Atc "SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_record_number'")" = 1 ] || { echo "index not added"; exit 1; }
+[ "$(psql "$conn" -Atc "SELECT count(*) FROM cheliangxinxi")" = 1 ] || { echo "adding tables changed the data"; exit 1; }
 
 other="$RENTALMGR_TEST_SERVER dbname=${name}_other"
 psql "$other" -qc "CREATE TABLE invoices (a int)" >/dev/null

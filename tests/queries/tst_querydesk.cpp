@@ -224,8 +224,10 @@ void TestQueryDesk::recordOfOperationsChoice()
 {
     store::Database& db = f->window->database();
     // Rows already there (on a server, the signed-in manager's own).
-    QVariant already;
-    QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM caozuojilu"), {}, &already));
+    // The file makes the record's table with its first row.
+    QVariant already = 0;
+    if (TempInstall::onServer())
+        QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM caozuojilu"), {}, &already));
     for (const QDateTime& moment : {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), QDateTime(QDate(2024, 3, 4), QTime(8, 0)),
                                     QDateTime(QDate(2024, 3, 5), QTime(9, 0))}) {
         store::Transaction tx(db);

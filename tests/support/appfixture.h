@@ -61,9 +61,8 @@ struct AppFixture {
     explicit AppFixture(bool start = true)
     {
         window = std::make_unique<MainWindow>(install.path(), Services{&dialogs, &clock, &player, &shell, &printer});
-        // A server always asks for sign-in: a manager of the test signs in
-        // (also when the test runs the start-up itself).
-        if (TempInstall::onServer())
+        // A server always asks for sign-in: a manager of the test signs in.
+        if (start && TempInstall::onServer())
             signInAsManager();
         if (start) {
             if (!window->startUp())
