@@ -110,6 +110,10 @@ struct Desk {
     {
         const int i = want >= 0 ? want : int(random.bounded(quint32(fleet)));
         open(0);
+        // A recall refused before leaves the desk in recall mode, as it
+        // does for the operator: a new vehicle is registered outside it.
+        if (auto* panel = w<RegistrationPanel>("Panel21"); panel->recallMode())
+            panel->Label101Click();
         e("Edit18")->setText(QString::number(10000 + i));
         e("Edit6")->setText("ENG-778");
         choose("ComboBox19", "轿车");
@@ -134,7 +138,8 @@ struct Desk {
     {
         open(0);
         auto* panel = w<RegistrationPanel>("Panel21");
-        panel->Label101Click();
+        if (!panel->recallMode())
+            panel->Label101Click();
         const QString p = want.isEmpty() ? any("ComboBox27") : want;
         if (p.isEmpty() || !choose("ComboBox27", p)) {
             panel->Label101Click();
