@@ -170,17 +170,9 @@ int layOutServer(const QString& conninfo, store::Settings& settings)
         return 1;
     }
     if (found.contents == store::pg::Contents::Empty) {
-        QStringList ddl;
-        QList<store::pg::Statement> seeds;
-        store::Status s = store::pg::schemaStatements(&ddl);
+        store::Status s = c.begin();
         if (s)
-            s = store::pg::seedStatements(&seeds);
-        if (s)
-            s = c.begin();
-        for (int i = 0; s && i < ddl.size(); ++i)
-            s = c.exec(ddl[i]);
-        for (int i = 0; s && i < seeds.size(); ++i)
-            s = c.exec(seeds[i].sql, seeds[i].params);
+            s = store::pg::layOutFresh(c);
         if (s)
             s = c.commit();
         if (!s) {

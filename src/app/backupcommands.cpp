@@ -294,15 +294,8 @@ void BackupCommands::restore()
         return;
     }
     const QList<store::BackupFile> files = store::listBackups(backupFolder());
-    if (files.isEmpty()) {
-        dialogs_->message(kTitle, QStringLiteral("没有可以恢复的备份（%1）。    ").arg(QDir::toNativeSeparators(backupFolder())));
-        return;
-    }
-    QStringList items;
-    for (const store::BackupFile& f : files)
-        items << QStringLiteral("%1    %2").arg(f.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), sizeText(f.size));
-    const int picked = chooser(items);
-    if (picked < 0 || picked >= files.size())
+    const int picked = pickBackup(files);
+    if (picked < 0)
         return;
     const store::BackupFile& file = files[picked];
     const QString key = settings_->databasePassword();
@@ -342,21 +335,29 @@ void BackupCommands::restore()
                       unrecorded.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }
 
+// The operator picks one of the copies (newest first); -1 when there is
+// none (they are told) or nothing was picked.
+int BackupCommands::pickBackup(const QList<store::BackupFile>& files)
+{
+    if (files.isEmpty()) {
+        dialogs_->message(kTitle, QStringLiteral("没有可以恢复的备份（%1）。    ").arg(QDir::toNativeSeparators(backupFolder())));
+        return -1;
+    }
+    QStringList items;
+    for (const store::BackupFile& f : files)
+        items << QStringLiteral("%1    %2").arg(f.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), sizeText(f.size));
+    const int picked = chooser(items);
+    return picked >= 0 && picked < files.size() ? picked : -1;
+}
+
 // The server's restore: the dump is checked, the operator told that every
 // desk on the server is affected, the current state dumped aside, and the
 // dump restored in one transaction (a failure changes nothing).
 void BackupCommands::restoreOnServer()
 {
     const QList<store::BackupFile> files = store::listBackups(backupFolder(), extension());
-    if (files.isEmpty()) {
-        dialogs_->message(kTitle, QStringLiteral("没有可以恢复的备份（%1）。    ").arg(QDir::toNativeSeparators(backupFolder())));
-        return;
-    }
-    QStringList items;
-    for (const store::BackupFile& f : files)
-        items << QStringLiteral("%1    %2").arg(f.made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), sizeText(f.size));
-    const int picked = chooser(items);
-    if (picked < 0 || picked >= files.size())
+    const int picked = pickBackup(files);
+    if (picked < 0)
         return;
     const store::BackupFile& file = files[picked];
     if (store::Status s = store::pg::verifyDump(file.path, 0); !s) {

@@ -87,6 +87,7 @@ private:
     qint64 expectedSize() const;
     store::Status makeCopy(const QDateTime& moment, QString* made);
     void restoreOnServer();
+    int pickBackup(const QList<store::BackupFile>& files);
 
     store::Database* db_;
     store::Settings* settings_;

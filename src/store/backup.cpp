@@ -27,27 +27,6 @@ QString sqliteText(sqlite3* db, int rc)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-// fsync of a written file, so a rename never exposes unwritten pages.
-bool flushFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    return f.flush() && ::fsync(f.handle()) == 0;
-}
-
-// Makes an empty file readable and writable by its owner only, before any
-// byte of it is written (SQLite gives its journals the same mode).
-bool createOwnerOnly(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Removes a staged file and whatever SQLite kept beside it.
 void removeStaged(const QString& staged)
 {
@@ -327,6 +306,27 @@ Status copyLive(Database& db, const QString& key, const QString& staged, const s
 }
 
 } // namespace
+
+// fsync of a written file, so a rename never exposes unwritten pages.
+bool flushFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    return f.flush() && ::fsync(f.handle()) == 0;
+}
+
+// Makes an empty file readable and writable by its owner only, before any
+// byte of it is written (SQLite gives its journals the same mode).
+bool createOwnerOnly(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return ok;
+}
 
 QString backupName(const QDateTime& moment)
 {

@@ -13,6 +13,12 @@
 
 namespace store {
 
+// fsync of a written file, so a rename never exposes unwritten pages.
+bool flushFile(const QString& path);
+// Makes an empty file readable and writable by its owner only, before any
+// byte of it is written.
+bool createOwnerOnly(const QString& path);
+
 struct BackupFile {
     QString path;
     QDateTime made;   // from the file name

@@ -1,5 +1,7 @@
 #include "pgbackup.h"
 
+#include "backup.h"
+
 #include "pgconnection.h"
 #include "pgsql.h"
 
@@ -87,22 +89,6 @@ bool connectionEnvironment(const QString& conninfo, QProcessEnvironment* env)
             env->insert(QString::fromLatin1(o->envvar), QString::fromUtf8(o->val));
     PQconninfoFree(options);
     return true;
-}
-
-bool createOwnerOnly(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool flushFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.flush() && ::fsync(f.handle()) == 0;
 }
 
 // What a connection tells the copy: the server's version, its database and

@@ -166,6 +166,20 @@ Status seedStatements(QList<Statement>* out)
     return {};
 }
 
+Status layOutFresh(Connection& connection)
+{
+    QStringList ddl;
+    QList<Statement> seeds;
+    Status s = schemaStatements(&ddl);
+    if (s)
+        s = seedStatements(&seeds);
+    for (int i = 0; s && i < ddl.size(); ++i)
+        s = connection.exec(ddl[i]);
+    for (int i = 0; s && i < seeds.size(); ++i)
+        s = connection.exec(seeds[i].sql, seeds[i].params);
+    return s;
+}
+
 // ---- what a database holds ------------------------------------------------
 
 Inspection classify(const QHash<QString, QStringList>& columnsByTable)

@@ -44,6 +44,9 @@ Status schemaStatements(QStringList* out);
 // The seed rows of a fresh installation, as inserts in the server's text;
 // taken from the file's own seeding, so both start alike.
 Status seedStatements(QList<Statement>* out);
+// Runs the schema's statements and then the seed rows on the connection,
+// inside the caller's transaction: a fresh installation's database.
+Status layOutFresh(Connection& connection);
 
 // After rows were copied with their row ids, moves each table's row id
 // counter past the largest one, so new rows do not collide.

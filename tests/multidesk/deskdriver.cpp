@@ -157,20 +157,12 @@ void run(const QString& root, const QString& desk, int actions, const QString& s
 
 void layout(const QString& conninfo)
 {
-    QStringList ddl;
-    QList<store::pg::Statement> seeds;
     store::pg::Connection c;
-    store::Status s = store::pg::schemaStatements(&ddl);
-    if (s)
-        s = store::pg::seedStatements(&seeds);
-    if (s)
-        s = c.connect(conninfo);
+    store::Status s = c.connect(conninfo);
     if (s)
         s = c.begin();
-    for (int i = 0; s && i < ddl.size(); ++i)
-        s = c.exec(ddl[i]);
-    for (int i = 0; s && i < seeds.size(); ++i)
-        s = c.exec(seeds[i].sql, seeds[i].params);
+    if (s)
+        s = store::pg::layOutFresh(c);
     if (s)
         s = c.commit();
     // The manager every desk signs in as.

@@ -106,14 +106,8 @@ struct DropIdleDatabases {
 // of a fresh installation are laid out, in one transaction.
 store::Status layOut(const QString& conninfo)
 {
-    QStringList ddl;
-    QList<store::pg::Statement> seeds;
     store::pg::Connection c;
-    store::Status s = store::pg::schemaStatements(&ddl);
-    if (s)
-        s = store::pg::seedStatements(&seeds);
-    if (s)
-        s = c.connect(conninfo);
+    store::Status s = c.connect(conninfo);
     // Connections a previous user left open to the database end first.
     if (s)
         s = c.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -131,10 +125,8 @@ store::Status layOut(const QString& conninfo)
         s = c.exec(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schemas.rows[i].value(0).toString()));
     if (s)
         s = c.exec(QStringLiteral("CREATE SCHEMA public"));
-    for (int i = 0; s && i < ddl.size(); ++i)
-        s = c.exec(ddl[i]);
-    for (int i = 0; s && i < seeds.size(); ++i)
-        s = c.exec(seeds[i].sql, seeds[i].params);
+    if (s)
+        s = store::pg::layOutFresh(c);
     if (s)
         s = c.commit();
     return s;
