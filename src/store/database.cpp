@@ -96,11 +96,12 @@ int waitForLock(void* arg, int count)
 }
 
 // New databases use 4 KB cipher pages; databases made with 1 KB pages
-// (the format's old default) keep opening. The page cache keeps the indexes
-// warm while photos pass through it.
+// (the format's old default) keep opening. The page cache holds the hot
+// index pages; photos and previews live in tables of their own and pass
+// through it once, so a larger cache only grows the desk's memory.
 constexpr int kPageSize = 4096;
 constexpr int kLegacyPageSize = 1024;
-constexpr const char* kCacheSize = "PRAGMA cache_size = -65536"; // 64 MB
+constexpr const char* kCacheSize = "PRAGMA cache_size = -16384"; // 16 MB
 
 
 // The first page decrypts with this key and page size.
