@@ -125,7 +125,7 @@ bool PhotoSlot::show(const QByteArray& bytes, QSize* full, QString* error)
     frame_ = QImage();
     shown_ = QImage();
     undecodable_ = false;
-    ++generation_;
+    bump();
     decodeLater(target);
     update();
     return true;
@@ -177,7 +177,7 @@ void PhotoSlot::holdUndecodable(const QByteArray& bytes)
     frame_ = QImage();
     shown_ = QImage();
     undecodable_ = true;
-    ++generation_;
+    bump();
     pending_ = 0;
     update();
 }
@@ -199,10 +199,20 @@ void PhotoSlot::decodeLater(const QSize& target)
     startDecode(target);
 }
 
+void PhotoSlot::bump()
+{
+    ++generation_;
+    latest_->store(generation_, std::memory_order_relaxed);
+}
+
 void PhotoSlot::startDecode(const QSize& target)
 {
     QThreadPool::globalInstance()->start(
-        [slot = QPointer<PhotoSlot>(this), generation = generation_, bytes = bytes_, target] {
+        [slot = QPointer<PhotoSlot>(this), latest = latest_, generation = generation_, bytes = bytes_, target] {
+            // A picture replaced before its turn came (a placeholder set
+            // at a reset, a row walked past) is not decoded at all.
+            if (latest->load(std::memory_order_relaxed) != generation)
+                return;
             QImage image = decodeFitted(bytes, target);
             if (!image.isNull())
                 keepDecoded(bytes, target, image);
@@ -250,7 +260,9 @@ void PhotoSlot::sharpen()
         return;
     pending_ = generation_;
     QThreadPool::globalInstance()->start(
-        [slot = QPointer<PhotoSlot>(this), generation = generation_, whole, box = size()] {
+        [slot = QPointer<PhotoSlot>(this), latest = latest_, generation = generation_, whole, box = size()] {
+            if (latest->load(std::memory_order_relaxed) != generation)
+                return;
             QImage image = decodeFitted(whole, box);
             QCoreApplication* app = QCoreApplication::instance();
             if (!app)
@@ -276,7 +288,7 @@ void PhotoSlot::setPicture(const QImage& image)
     frame_ = image;
     shown_ = image;
     undecodable_ = false;
-    ++generation_;
+    bump();
     pending_ = 0;
     update();
 }
@@ -288,7 +300,7 @@ void PhotoSlot::clear()
     frame_ = QImage();
     shown_ = QImage();
     undecodable_ = false;
-    ++generation_;
+    bump();
     pending_ = 0;
     update();
 }
@@ -335,7 +347,7 @@ void PhotoSlot::copyFrom(const PhotoSlot* other)
     frame_ = other->frame_;
     shown_ = other->shown_;
     undecodable_ = other->undecodable_;
-    ++generation_;
+    bump();
     pending_ = 0;
     asked_ = other->asked_;
     if (other->decoding())
@@ -349,7 +361,7 @@ void PhotoSlot::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(250, 250, 250));
     if (!bytes_.isEmpty() && !undecodable_ && !decoding() && (asked_.width() < width() / 2 || asked_.height() < height() / 2)) {
         // Grown since it was decoded: the larger picture comes from the worker.
-        ++generation_;
+        bump();
         decodeLater(size());
     }
     if (!shown_.isNull()) {

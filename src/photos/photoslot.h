@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <future>
 
 namespace store { class Database; class Query; }
@@ -103,6 +105,8 @@ private:
     // Decodes the held bytes at the given size on the worker thread.
     void decodeLater(const QSize& target);
     void startDecode(const QSize& target);
+    // A new picture: its generation, also told to decodes still queued.
+    void bump();
 
     // Forgets the stored photo's place and its whole bytes.
     void dropSource();
@@ -118,6 +122,9 @@ private:
     mutable QImage shown_;  // decoded for display
     bool undecodable_ = false;
     quint64 generation_ = 0; // bumped whenever the picture changes
+    // The generation as the workers see it: a queued decode of an older one
+    // is skipped.
+    std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
     quint64 pending_ = 0;   // generation of the decode under way, 0: none
     QSize asked_;           // the size the held bytes were last decoded for
     bool sharpWhenLarge_ = false;
