@@ -257,7 +257,10 @@ int main(int argc, char** argv)
     // first (the database must be empty).
     const bool fromFile = argc == 5 && !qstrcmp(argv[1], "--server") && !qstrcmp(argv[3], "--from-file");
     const bool server = (argc == 4 && !qstrcmp(argv[1], "--server")) || fromFile;
-    if (argc != 2 && !quick && !photosOnly && !server) {
+    // A folder is never taken from an option: "--help" or a mistyped option
+    // gets the usage, not a new installation of that name.
+    const bool plain = argc == 2 && argv[1][0] != '-';
+    if (!plain && !quick && !photosOnly && !server) {
         std::fprintf(stderr, "usage: mkinstall [--quick | --photos | --server CONNINFO [--from-file]] <installation folder>\n");
         return 2;
     }
