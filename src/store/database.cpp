@@ -440,6 +440,7 @@ Status Database::exec(const QString& sql, const QVariantList& params)
 {
     if (pg_)
         return serverExec(sql, params, nullptr);
+    StatementClock clock;
     Stmt st;
     if (Status s = prepare(sql, params, &st.s); !s)
         return s;
@@ -468,6 +469,7 @@ Status Database::scalar(const QString& sql, const QVariantList& params, QVariant
             *out = r.rows.first().first();
         return s;
     }
+    StatementClock clock;
     Stmt st;
     if (Status s = prepare(sql, params, &st.s); !s)
         return s;
@@ -503,6 +505,7 @@ Status Database::each(const QString& sql, const QVariantList& params,
                 break;
         return {};
     }
+    StatementClock clock;
     Stmt st;
     if (Status s = prepare(sql, params, &st.s); !s)
         return s;
@@ -528,8 +531,11 @@ Status Database::each(const QString& sql, const QVariantList& params,
                                          sqlite3_column_bytes(st.s, i));
             }
         }
+        // The visitor is the caller's work, not the statement's.
+        clock.pause();
         if (!visit(row))
             return {};
+        clock.resume();
     }
     if (rc != SQLITE_DONE)
         return Status::failure(describe(db_, rc));

@@ -201,6 +201,7 @@ Status Connection::reconnectIfLost()
 Status Connection::run(const QString& sql, const QVariantList& params, Result* out)
 {
     observeStatement(sql, params);
+    StatementClock clock;
     const QByteArray text = sql.toUtf8();
     std::vector<QByteArray> values(size_t(params.size()));
     std::vector<const char*> pointers(size_t(params.size()), nullptr);

@@ -201,6 +201,7 @@ Status Query::fetch()
     if (db_->onServer())
         return fetchFromServer();
     observeStatement(sql_, params_);
+    StatementClock clock;
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql_.toUtf8();
     int rc = sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr);
@@ -336,6 +337,7 @@ QVariant Query::loadBlob(int column) const
         return out;
     }
     observeStatement(sql, params);
+    StatementClock clock;
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db_->handle(), text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK) {

@@ -49,7 +49,8 @@ struct Checker {
 // One action as its desk logged it: the last word wins.
 struct Action {
     QString kind, outcome, subject;
-    qint64 ms = 0;
+    double ms = 0;          // the whole confirmation
+    double statementMs = 0; // its statements on the server
 };
 
 // A record row's command for each action kind.
@@ -59,12 +60,12 @@ const QHash<QString, QString> kCommands = {{"register", QStringLiteral("存车�
                                            {"return", QStringLiteral("还车")},
                                            {"settle", QStringLiteral("车主结算")}};
 
-QString percentile(QList<qint64> v, double p)
+QString percentile(QList<double> v, double p)
 {
     if (v.isEmpty())
         return "-";
     std::sort(v.begin(), v.end());
-    return QString::number(v[qMin(v.size() - 1, int(p * double(v.size())))]);
+    return QString::number(v[qMin(v.size() - 1, int(p * double(v.size())))], 'f', 1);
 }
 
 } // namespace
@@ -142,7 +143,8 @@ int checkRun(const QString& conninfo, const QStringList& logs)
 
     // What each desk reported against what is stored.
     QMap<QString, QMap<QString, int>> tally; // kind -> outcome -> count
-    QMap<QString, QList<qint64>> times;      // kind -> confirmation ms of done actions
+    QMap<QString, QList<double>> times;      // kind -> confirmation ms of done actions
+    QMap<QString, QList<double>> statementTimes; // kind -> the same confirmations' statements
     int inDoubtStored = 0;
     for (const QString& path : logs) {
         QFile f(path);
@@ -159,7 +161,8 @@ int checkRun(const QString& conninfo, const QStringList& logs)
             a.kind = p[1];
             a.outcome = p[2] == "start" ? "killed" : p[2];
             a.subject = p.value(3);
-            a.ms = p.value(4).toLongLong();
+            a.ms = p.value(4).toDouble();
+            a.statementMs = p.value(5).toDouble();
         }
         for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
             const Action& a = it.value();
@@ -181,6 +184,7 @@ int checkRun(const QString& conninfo, const QStringList& logs)
             }
             if (a.outcome == "done") {
                 times[a.kind] << a.ms;
+                statementTimes[a.kind] << a.statementMs;
                 const QStringList& row = rows.value(0);
                 if (kCommands.contains(a.kind) && row.value(0) != kCommands[a.kind])
                     c.violations << QStringLiteral("%1 stored as %2").arg(it.key(), row.value(0));
@@ -230,8 +234,9 @@ int checkRun(const QString& conninfo, const QStringList& logs)
             parts << QStringLiteral("%1 %2").arg(o.key()).arg(o.value());
         QString line = QStringLiteral("%1: %2").arg(it.key(), -8).arg(parts.join(", "));
         if (times.contains(it.key()) && it.key() != "add")
-            line += QStringLiteral("; confirmation ms median %1, p95 %2")
-                        .arg(percentile(times[it.key()], 0.5), percentile(times[it.key()], 0.95));
+            line += QStringLiteral("; confirmation ms median %1, p95 %2; its statements median %3, p95 %4")
+                        .arg(percentile(times[it.key()], 0.5), percentile(times[it.key()], 0.95),
+                             percentile(statementTimes[it.key()], 0.5), percentile(statementTimes[it.key()], 0.95));
         say(line);
     }
     say(QStringLiteral("record rows %1; in doubt (killed, cut off, or a delete) and stored: %2").arg(recordRows).arg(inDoubtStored));

@@ -5,6 +5,7 @@
 
 #include "appfixture.h"
 #include "ownerterms.h"
+#include "statementlog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,15 +86,20 @@ struct Desk {
     // The operator's pause before the click: the other desks go on.
     void pause() { QTest::qWait(int(random.bounded(30u))); }
     // The time of the last confirmation, from the click to the desk's
-    // answer (the faked dialogs answer at once).
-    qint64 confirmMs = 0;
+    // answer (the faked dialogs answer at once), and the part of it the
+    // desk's statements took on the server, each from being sent to having
+    // its result.
+    qint64 confirmNs = 0;
+    qint64 statementNs = 0;
     void confirm()
     {
         pause();
+        const qint64 statementsBefore = store::statementNanos();
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(w<QToolButton>("SpeedButton4"), Qt::LeftButton);
-        confirmMs = timer.elapsed();
+        confirmNs = timer.nsecsElapsed();
+        statementNs = store::statementNanos() - statementsBefore;
     }
     void answer(std::initializer_list<bool> answers)
     {

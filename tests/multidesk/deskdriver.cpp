@@ -14,6 +14,10 @@
 // Each action runs under its own operator name (desk, run, action), so the
 // record of operations tells which action stored what: an action reported
 // done has exactly one row there, one refused none.
+//
+// A log line: action, kind, outcome ("start" before it runs), then the
+// plate or entry, the whole confirmation and the part of it its statements
+// took (milliseconds), and what the desk said.
 
 #include "deskdrive.h"
 #include "conventions.h"
@@ -129,7 +133,7 @@ void run(const QString& root, const QString& desk, int actions, const QString& s
         d.clock.moment = QDateTime::currentDateTime();
         d.dialogs.calls.clear();
         log.line({id, action, "start"});
-        d.confirmMs = 0;
+        d.confirmNs = d.statementNs = 0;
         QString subject;
         if (action == "register")
             subject = d.registerNew();
@@ -143,12 +147,12 @@ void run(const QString& root, const QString& desk, int actions, const QString& s
             subject = d.settle();
         else
             subject = d.dictionary(action == "add");
-        const qint64 ms = d.confirmMs;
         if (subject.isEmpty()) {
             log.line({id, action, "idle"});
             continue;
         }
-        log.line({id, action, outcome(action, d.dialogs.texts()), subject, QString::number(ms),
+        auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 3); };
+        log.line({id, action, outcome(action, d.dialogs.texts()), subject, ms(d.confirmNs), ms(d.statementNs),
                   d.dialogs.texts().join(QLatin1Char('|'))});
     }
 }

@@ -2,7 +2,7 @@
 """Several desks at once on one throwaway database server, with desks killed
 and the server restarted in the middle, then the check of what they left.
 
-  multidesk.py DRIVER [--desks N] [--actions N] [--kills N] [--restarts N]
+  multidesk.py DRIVER [--desks N[,N...]] [--actions N] [--kills N] [--restarts N]
                       [--fleet N] [--seed S] [--keep]
 
 A cluster of its own is started with scripts/pgcluster.sh (the server is
@@ -10,7 +10,13 @@ restarted during the run, so a server other suites share is not used);
 without PostgreSQL the run is skipped (exit 77). Each desk is one driver
 process with its own installation folder, doing ACTIONS random actions over
 a fleet of FLEET vehicles. A desk killed (SIGKILL) is started again for the
-actions it had left. Exit 0 when the check finds no violation, 1 otherwise."""
+actions it had left. Exit 0 when the check finds no violation, 1 otherwise.
+
+Several desk counts (--desks 1,4,8) make one run each, on a fresh server,
+and then a table of the confirmation times by number of desks: per action
+the whole confirmation at the desk and the part its statements took on the
+server (median / 95th percentile of the actions done, milliseconds). For
+times alone, pass --kills 0 --restarts 0."""
 
 import argparse
 import os
@@ -35,10 +41,38 @@ def finished_actions(log):
         return 0
 
 
+# The confirmations timed, by their names in the logs and in the table.
+TIMED = [("rent", "rental"), ("return", "return"), ("settle", "settlement"),
+         ("recall", "recall"), ("register", "registration")]
+
+
+def percentile(values, p):
+    """The value at p of the sorted values, as the check takes it."""
+    v = sorted(values)
+    return v[min(len(v) - 1, int(p * len(v)))]
+
+
+def confirmation_times(logs):
+    """Per action kind, the whole confirmation and its statements (ms) of
+    every action reported done; the last line of an action wins."""
+    times = {}
+    for log in logs:
+        last = {}
+        with open(log, encoding="utf-8") as f:
+            for line in f:
+                p = line.rstrip("\n").split("\t")
+                if len(p) >= 3:
+                    last[p[0]] = p
+        for p in last.values():
+            if p[2] == "done" and len(p) >= 6:
+                times.setdefault(p[1], []).append((float(p[4]), float(p[5])))
+    return times
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("driver")
-    ap.add_argument("--desks", type=int, default=3)
+    ap.add_argument("--desks", default="3", help="number of desks; several (1,4,8) make one run each")
     ap.add_argument("--actions", type=int, default=30)
     ap.add_argument("--kills", type=int, default=1)
     ap.add_argument("--restarts", type=int, default=1)
@@ -46,8 +80,37 @@ def main():
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--keep", action="store_true", help="keep the folder and the server's log")
     a = ap.parse_args()
+    counts = [int(n) for n in a.desks.split(",")]
+    table = []
+    worst = 0
+    for desks in counts:
+        times = {}
+        rc = run(a, desks, times)
+        if rc == 77:
+            return rc
+        worst = max(worst, rc)
+        table.append((desks, times))
+    if len(counts) > 1:
+        print("\n| action | desks | whole median / p95 (ms) | statements median / p95 (ms) |")
+        print("|---|---|---|---|")
+        for kind, name in TIMED:
+            for desks, times in table:
+                t = times.get(kind)
+                if not t:
+                    continue
+                whole = [w for w, _ in t]
+                alone = [s for _, s in t]
+                print(f"| {name} | {desks} | {percentile(whole, 0.5):.1f} / {percentile(whole, 0.95):.1f} | "
+                      f"{percentile(alone, 0.5):.1f} / {percentile(alone, 0.95):.1f} |")
+        sys.stdout.flush()
+    return worst
+
+
+def run(a, desks, times_out):
+    """One run of DESKS desks on a fresh server; the confirmation times of
+    its logs go to times_out. The check's exit code, or 77 without a server."""
     rnd = random.Random(a.seed)
-    print(f"seed {a.seed}: {a.desks} desks x {a.actions} actions, {a.kills} kills, "
+    print(f"seed {a.seed}: {desks} desks x {a.actions} actions, {a.kills} kills, "
           f"{a.restarts} server restarts, fleet of {a.fleet}", flush=True)
 
     work = tempfile.mkdtemp(prefix="multidesk-")
@@ -63,7 +126,7 @@ def main():
     try:
         subprocess.run([a.driver, "layout", conninfo], check=True)
         logs, left, runs = {}, {}, {}
-        for d in range(a.desks):
+        for d in range(desks):
             root = os.path.join(work, f"desk{d}")
             subprocess.run([a.driver, "install", root, conninfo], check=True)
             logs[d] = os.path.join(work, f"desk{d}.log")
@@ -77,9 +140,9 @@ def main():
                                         stdout=subprocess.DEVNULL, stderr=open(logs[d] + ".err", "a"))
             procs[d].base = finished_actions(logs[d])
 
-        for d in range(a.desks):
+        for d in range(desks):
             start(d)
-        total = a.desks * a.actions
+        total = desks * a.actions
         # Kills and restarts at random points of the run's progress.
         events = sorted([(rnd.uniform(0.05, 0.9), "kill") for _ in range(a.kills)]
                         + [(rnd.uniform(0.2, 0.8), "restart") for _ in range(a.restarts)])
@@ -117,6 +180,7 @@ def main():
             time.sleep(0.1)
         print(f"kills {kills}, server restarts {restarts}", flush=True)
         check = subprocess.run([a.driver, "check", conninfo] + [logs[d] for d in sorted(logs)])
+        times_out.update(confirmation_times([logs[d] for d in sorted(logs)]))
         return check.returncode
     finally:
         for p in procs.values():

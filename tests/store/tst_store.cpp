@@ -2,6 +2,7 @@
 #include "database.h"
 #include "query.h"
 #include "schema.h"
+#include "statementlog.h"
 #include "tempinstall.h"
 
 #include <QCryptographicHash>
@@ -49,6 +50,8 @@ private slots:
     void resultHoldsOnlyCurrentRowPhotos();
     void editAndConditions();
     void transactionIsAllOrNothing();
+    void statementTimeGrows_data();
+    void statementTimeGrows();
     void refusedFilesStayUntouched_data();
     void refusedFilesStayUntouched();
     void encryptedAtRest();
@@ -327,6 +330,51 @@ void TestStore::transactionIsAllOrNothing()
         QVERIFY(tx.commit());
     }
     QCOMPARE(inst.count(QStringLiteral("qc_yb")), 0);
+}
+
+void TestStore::statementTimeGrows_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("command") << QStringLiteral("command");
+    QTest::newRow("value") << QStringLiteral("value");
+    QTest::newRow("rows") << QStringLiteral("rows");
+    QTest::newRow("query") << QStringLiteral("query");
+    QTest::newRow("transaction") << QStringLiteral("transaction");
+}
+
+// Each way a statement runs adds to this thread's statement time; between
+// two statements nothing does.
+void TestStore::statementTimeGrows()
+{
+    QFETCH(QString, way);
+    TempInstall inst;
+    Database& db = inst.db();
+    const qint64 before = statementNanos();
+    if (way == "command") {
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM qc_yb WHERE 1 = 0")));
+    } else if (way == "value") {
+        QVariant v;
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM qc_yb"), {}, &v));
+    } else if (way == "rows") {
+        Rows r;
+        QVERIFY(db.select(QStringLiteral("SELECT * FROM qc_yb"), {}, &r));
+    } else if (way == "query") {
+        Query q(&db);
+        Select all;
+        all.table = QStringLiteral("qc_yb");
+        q.setSelect(all);
+        QVERIFY(q.open());
+    } else {
+        Transaction tx(db);
+        QVERIFY(tx.begun());
+        const qint64 begun = statementNanos();
+        QVERIFY(begun > before);
+        QVERIFY(tx.commit());
+        QVERIFY(statementNanos() > begun);
+    }
+    const qint64 after = statementNanos();
+    QVERIFY2(after > before, qPrintable(way));
+    QCOMPARE(statementNanos(), after);
 }
 
 void TestStore::refusedFilesStayUntouched_data()
