@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -282,15 +283,16 @@ void TestOpRecordCommands::restoreRecordsIntoTheRestoredDatabase()
     BackupCommands* b = d.window->backups();
     QTRY_VERIFY_WITH_TIMEOUT(!b->dailyRunning(), 60000);
     const int start = d.recordRows(); // the sign-in's manager, where one was added
-    d.registerVehicle(); // row 1, in the copy
-    b->backupNow();      // row 2, after the copy was made
-    d.rentVehicle();     // row 3
+    d.registerVehicle(); // a row in the copy
+    b->backupNow();      // a row after the copy was made
+    d.rentVehicle();     // and one more
     QCOMPARE(d.recordRows(), start + 3);
     b->chooser = [](const QStringList& items) { return items.size() == 1 ? 0 : -1; };
     d.dialogs.answers = {};
     b->restore();
     // "数据库已恢复为…", on a server after the server's name.
-    QVERIFY2(d.dialogs.texts().last().contains(QStringLiteral("数据库已恢复为")), qPrintable(d.dialogs.texts().last()));
+    QVERIFY2(d.dialogs.texts().last().contains(QRegularExpression(QStringLiteral("^(数据库服务器 .+ 上的)?数据库已恢复为"))),
+             qPrintable(d.dialogs.texts().last()));
     // The restored database holds the copy's row and then its restore.
     QCOMPARE(d.recordRows(), start + 2);
     QCOMPARE(d.lastRow("操作"), QStringLiteral("恢复数据库"));
