@@ -52,6 +52,13 @@ public:
 
 const QStringList kDesks = {"Panel21", "Panel22", "Panel23", "Panel24", "Panel25", "Panel4", "Panel5"};
 
+// What opens the tray lock: the signed-in operator's password, or the
+// lock's own while nobody signs in.
+QString unlockPassword()
+{
+    return store::signedIn().name.isEmpty() ? QStringLiteral("kvm907382") : kTestManagerPassword;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -93,6 +100,8 @@ void TestMainWindow::init()
         f->window->installDesk(d);
         desks[name] = d;
     }
+    if (TempInstall::onServer())
+        f->signInAsManager();
     QVERIFY(f->window->startUp());
     f->window->show();
 }
@@ -278,7 +287,7 @@ void TestMainWindow::lockDialog()
     QVERIFY(!f->window->trayLock()->unlocked());
 
     f->window->trayLock()->trayLeftClick();
-    field->setText(QStringLiteral("kvm907382"));
+    field->setText(unlockPassword());
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!lock->isVisible());
     QVERIFY(f->window->trayLock()->unlocked());
@@ -339,7 +348,7 @@ void TestMainWindow::lockBlocksInput()
 
     // The password gives the window back as it was.
     auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    QTest::keyClicks(password, "kvm907382");
+    QTest::keyClicks(password, unlockPassword());
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     QVERIFY(lock->unlocked());
     QVERIFY(!f->find<QWidget>(QStringLiteral("lockCover"))->isVisible());
@@ -539,6 +548,8 @@ void TestMainWindow::damageFoundInBackgroundIsToldOnce()
 {
     // A page in the middle of the file is overwritten: the file opens, and
     // the background check finds the damage later.
+    if (TempInstall::onServer())
+        QSKIP("the background damage check is the database file's");
     f = std::make_unique<AppFixture>(false);
     store::Database& db = f->install.db();
     for (int i = 0; i < 40; ++i)

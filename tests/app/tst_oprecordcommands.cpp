@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -38,6 +39,9 @@ struct Desk : AppFixture {
     Desk() : AppFixture(false)
     {
         clock.moment = QDateTime(QDate(2024, 3, 5), QTime(9, 0, 0));
+        // A server always asks for sign-in: a manager of the test signs in.
+        if (TempInstall::onServer())
+            signInAsManager();
         if (!window->startUp())
             qFatal("start-up failed");
         window->show();
@@ -247,7 +251,7 @@ void TestOpRecordCommands::commandLeavesOneRow()
     if (c.rows) {
         QCOMPARE(d.lastRow("操作"), QString::fromUtf8(c.operation));
         QCOMPARE(d.lastRow("车牌号码"), QString::fromUtf8(c.plate));
-        QCOMPARE(d.lastRow("操作员"), QString());
+        QCOMPARE(d.lastRow("操作员"), store::signedIn().name); // empty while nobody signs in
     }
     QString where;
     QVERIFY(store::verifyRecord(d.db(), &where));
@@ -257,11 +261,13 @@ void TestOpRecordCommands::commandLeavesOneRow()
 void TestOpRecordCommands::checkCommandTellsTheResult()
 {
     Desk d;
+    const int start = d.recordRows(); // the sign-in's manager, where one was added
     d.registerVehicle();
     d.rentVehicle();
     d.dialogs.calls.clear();
     d.window->findChild<QAction*>(QStringLiteral("checkRecord"))->trigger();
-    QCOMPARE(d.dialogs.texts().value(0), QStringLiteral("操作记录完整：共 2 条，首尾相接，没有删除、改动或调换。    "));
+    QCOMPARE(d.dialogs.texts().value(0),
+             QStringLiteral("操作记录完整：共 %1 条，首尾相接，没有删除、改动或调换。    ").arg(start + 2));
 
     QVERIFY(d.db().exec(QStringLiteral("UPDATE caozuojilu SET 车牌号码 = '苏CA99999' WHERE 序号 = 1")));
     d.dialogs.calls.clear();
@@ -276,16 +282,19 @@ void TestOpRecordCommands::restoreRecordsIntoTheRestoredDatabase()
     Desk d;
     BackupCommands* b = d.window->backups();
     QTRY_VERIFY_WITH_TIMEOUT(!b->dailyRunning(), 60000);
-    d.registerVehicle(); // row 1, in the copy
-    b->backupNow();      // row 2, after the copy was made
-    d.rentVehicle();     // row 3
-    QCOMPARE(d.recordRows(), 3);
+    const int start = d.recordRows(); // the sign-in's manager, where one was added
+    d.registerVehicle(); // a row in the copy
+    b->backupNow();      // a row after the copy was made
+    d.rentVehicle();     // and one more
+    QCOMPARE(d.recordRows(), start + 3);
     b->chooser = [](const QStringList& items) { return items.size() == 1 ? 0 : -1; };
     d.dialogs.answers = {};
     b->restore();
-    QVERIFY2(d.dialogs.texts().last().startsWith(QStringLiteral("数据库已恢复为")), qPrintable(d.dialogs.texts().last()));
+    // "数据库已恢复为…", on a server after the server's name.
+    QVERIFY2(d.dialogs.texts().last().contains(QRegularExpression(QStringLiteral("^(数据库服务器 .+ 上的)?数据库已恢复为"))),
+             qPrintable(d.dialogs.texts().last()));
     // The restored database holds the copy's row and then its restore.
-    QCOMPARE(d.recordRows(), 2);
+    QCOMPARE(d.recordRows(), start + 2);
     QCOMPARE(d.lastRow("操作"), QStringLiteral("恢复数据库"));
     QString where;
     QVERIFY(store::verifyRecord(d.db(), &where));

@@ -110,6 +110,7 @@ void TestSettingsDialogs::companyTexts()
 {
     TempInstall install;
     const QString file = install.settingsFile();
+    const QString key = install.password();
     FakeDialogs dialogs;
     CompanyDialog dialog(file, &dialogs);
     // It shows what the pages print now: the sample company.
@@ -134,8 +135,10 @@ void TestSettingsDialogs::companyTexts()
     QCOMPARE(read.phones, QStringLiteral("025-84561234"));
     QCOMPARE(read.mobile, QStringLiteral("13812345678"));
     QCOMPARE(read.credit, QStringLiteral("诚信租车"));
-    // The rest of the file is kept: the database still opens with its key.
-    QCOMPARE(store::Settings(file).databasePassword(), install.password());
+    // The rest of the file is kept: the database is still found and opens
+    // with its key.
+    QCOMPARE(store::Settings(file).databasePassword(), key);
+    QCOMPARE(store::Settings(file).text(QStringLiteral("database/server")), install.server());
 
     CompanyDialog again(file, &dialogs);
     QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("companyShortName"))->text(), QStringLiteral("远山租车"));

@@ -82,7 +82,6 @@ void TestOffice::notebooksKeepEachOther()
     tips->setPlainText("周五交保险");
     QTest::mouseClick(f->find<QToolButton>("SpeedButton4"), Qt::LeftButton);
 
-    f->install.db().open(f->install.dbFile(), f->install.password());
     QCOMPARE(f->install.count("jishi"), 1);
     QVariant v;
     f->install.db().scalar("SELECT 工作随笔 || '|' || 重要记事 FROM jishi", {}, &v);

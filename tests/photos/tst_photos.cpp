@@ -334,6 +334,8 @@ void TestPhotos::damagedPlaceholderIsReported()
     QVERIFY(person.open(QIODevice::WriteOnly | QIODevice::Truncate));
     person.write("damaged");
     person.close();
+    if (TempInstall::onServer())
+        broken.signInAsManager();
     QVERIFY(broken.window->startUp());
     broken.openBusiness(0);
     QCOMPARE(broken.dialogs.texts().size(), 1);
@@ -374,6 +376,8 @@ void TestPhotos::placeholderFoundInAnyCase()
     AppFixture upper(false);
     const QString data = upper.install.dataPath();
     QVERIFY(QFile::rename(data + "/sys000.jpg", data + "/SYS000.JPG"));
+    if (TempInstall::onServer())
+        upper.signInAsManager();
     QVERIFY(upper.window->startUp());
     upper.openBusiness(0);
     QVERIFY(upper.dialogs.texts().isEmpty());

@@ -231,13 +231,15 @@ void TestPages::archiveIsInsideTheDatabase()
     QCOMPARE(found.first().name, panel->contract().number + QStringLiteral("_车辆代存代租合同书"));
     const QByteArray pdf = printing::archivedPdf(found.first().id);
     QVERIFY(pdf.startsWith("%PDF"));
-    // Nothing of it lies in the installation as a plain file, and the
-    // database file holds it encrypted.
+    // Nothing of it lies in the installation as a plain file, and a
+    // database file holds it encrypted (a server keeps it in its own store).
     QDirIterator plain(f->install.path(), {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!plain.hasNext(), qPrintable(plain.hasNext() ? plain.next() : QString()));
-    QFile db(f->window->database().path());
-    QVERIFY(db.open(QIODevice::ReadOnly));
-    QVERIFY(!db.readAll().contains("%PDF-"));
+    if (!TempInstall::onServer()) {
+        QFile db(f->window->database().path());
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QVERIFY(!db.readAll().contains("%PDF-"));
+    }
 
     // The viewer gets an owner-only copy in an owner-only folder; the next
     // start removes it.

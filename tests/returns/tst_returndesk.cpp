@@ -99,7 +99,8 @@ private:
     QString value(const QString& sql)
     {
         QVariant v;
-        f->window->database().scalar(sql, {}, &v);
+        if (store::Status s = f->window->database().scalar(sql, {}, &v); !s)
+            qFatal("%s", qPrintable(s.error()));
         return v.toString();
     }
     void exec(const QString& sql, const QVariantList& params = {})
@@ -113,7 +114,8 @@ private:
     // Picks the plate, types the odometer and confirms it at the given moment.
     void confirmReading(const QString& plate, const QString& reading, const QDateTime& at);
     void pickItem(int row, const QString& name, bool ok = true);
-    QString rowText(const QString& table, const QString& columns, const QString& where);
+    // The columns of the rows where holds (every row when empty), joined by '|'.
+    QString rowText(const QString& table, const QString& columns, const QString& where = {});
 
     std::unique_ptr<AppFixture> f;
     ReturnDesk* desk = nullptr;
@@ -180,7 +182,8 @@ QString TestReturnDesk::rowText(const QString& table, const QString& columns, co
     QStringList parts;
     for (const QString& c : columns.split(QLatin1Char(' ')))
         parts << QStringLiteral("IFNULL(%1, 'NULL')").arg(c);
-    return value(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(parts.join(QStringLiteral("||'|'||")), table, where));
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral("||'|'||")), table);
+    return value(where.isEmpty() ? select : select + QStringLiteral(" WHERE ") + where);
 }
 
 // ---- intake ---------------------------------------------------------------------------------
@@ -744,8 +747,8 @@ void TestReturnDesk::cancelWritesNothing()
     desk->Button26Click();
     QCOMPARE(f->dialogs.texts("question").size(), 1);
     QVERIFY(f->dialogs.texts().isEmpty());
-    QCOMPARE(rowText("cheliangxinxi", "状态 当前合同编号", "1"), QStringLiteral("RUNNING|【租】202403020001"));
-    QCOMPARE(rowText("zuchejilu", "归还时间 结算时间", "1"), QStringLiteral("NULL|NULL"));
+    QCOMPARE(rowText("cheliangxinxi", "状态 当前合同编号"), QStringLiteral("RUNNING|【租】202403020001"));
+    QCOMPARE(rowText("zuchejilu", "归还时间 结算时间"), QStringLiteral("NULL|NULL"));
     QCOMPARE(value("SELECT COUNT(*) FROM baojing"), QStringLiteral("1"));
     QCOMPARE(e("Edit10")->text(), QStringLiteral("400"));
     QCOMPARE(w<QComboBox>("ComboBox23")->currentText(), r.plate);
@@ -773,21 +776,27 @@ void TestReturnDesk::refusedWithoutOpenRental_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
+    // A contract number stored twice: the server's unique index refuses it.
+    QTest::addColumn<bool>("fileOnly");
     QTest::newRow("vehicle holds no contract number")
-        << "UPDATE cheliangxinxi SET 当前合同编号 = ''" << "车辆苏CA12345没有当前合同编号，不能还车，请核对！   ";
+        << "UPDATE cheliangxinxi SET 当前合同编号 = ''" << "车辆苏CA12345没有当前合同编号，不能还车，请核对！   " << false;
     QTest::newRow("rental already closed") << "UPDATE zuchejilu SET 归还时间 = '2024-03-03 10:00:00'"
-                                           << "找不到合同编号为【租】202403020001的未结束租车记录，不能还车，请核对！   ";
+                                           << "找不到合同编号为【租】202403020001的未结束租车记录，不能还车，请核对！   "
+                                           << false;
     QTest::newRow("two open rentals of that number")
         << "INSERT INTO zuchejilu (合同编号) VALUES ('【租】202403020001')"
-        << "找不到合同编号为【租】202403020001的未结束租车记录，不能还车，请核对！   ";
+        << "找不到合同编号为【租】202403020001的未结束租车记录，不能还车，请核对！   " << true;
     QTest::newRow("vehicle no longer out") << "UPDATE cheliangxinxi SET 状态 = 'WAITTING'"
-                                           << "车辆苏CA12345不在租赁状态，不能还车，请核对！   ";
+                                           << "车辆苏CA12345不在租赁状态，不能还车，请核对！   " << false;
 }
 
 void TestReturnDesk::refusedWithoutOpenRental()
 {
     QFETCH(QString, change);
     QFETCH(QString, message);
+    QFETCH(bool, fileOnly);
+    if (fileOnly && TempInstall::onServer())
+        QSKIP("the server's unique index keeps a contract number from being stored twice");
     Rental r;
     r.licence = r.permit = QStringLiteral("否");
     addRental(r);
@@ -825,9 +834,9 @@ void TestReturnDesk::failingStatementWritesNothing()
     QCOMPARE(f->dialogs.texts("question").size(), 1);
     QCOMPARE(f->dialogs.texts().size(), 1);
     QVERIFY2(f->dialogs.texts().first().contains("alarm rows locked"), qPrintable(f->dialogs.texts().first()));
-    QCOMPARE(rowText("cheliangxinxi", "状态 当前合同编号 最终码表数字", "1"),
+    QCOMPARE(rowText("cheliangxinxi", "状态 当前合同编号 最终码表数字"),
              QStringLiteral("RUNNING|【租】202403020001|10000"));
-    QCOMPARE(rowText("zuchejilu", "归还时间 结算时间 应收租金", "1"), QStringLiteral("NULL|NULL|NULL"));
+    QCOMPARE(rowText("zuchejilu", "归还时间 结算时间 应收租金"), QStringLiteral("NULL|NULL|NULL"));
     QCOMPARE(f->printer.printed, 0);
     QCOMPARE(alarms.count(), 0);
     // The desk is as it was: the operator can try again.
@@ -895,7 +904,7 @@ void TestReturnDesk::reportPage()
     for (const QString& line : expected)
         QVERIFY2(text.contains(line), qPrintable(line + "\n---\n" + text));
     // The report writes nothing.
-    QCOMPARE(rowText("zuchejilu", "归还时间", "1"), QStringLiteral("NULL"));
+    QCOMPARE(rowText("zuchejilu", "归还时间"), QStringLiteral("NULL"));
 }
 
 void TestReturnDesk::reportFromToolbar()
@@ -925,8 +934,8 @@ void TestReturnDesk::reportFromToolbar()
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("期间由.?王王王+…\n"))), qPrintable(text));
     QVERIFY(!text.contains(QString(400, QChar(0x738B))));
     QVERIFY(text.contains(QStringLiteral("本公司收到租金400元。")));
-    QCOMPARE(rowText("zuchejilu", "归还时间", "1"), QStringLiteral("NULL"));
-    QCOMPARE(rowText("cheliangxinxi", "状态", "1"), QStringLiteral("RUNNING"));
+    QCOMPARE(rowText("zuchejilu", "归还时间"), QStringLiteral("NULL"));
+    QCOMPARE(rowText("cheliangxinxi", "状态"), QStringLiteral("RUNNING"));
 }
 
 // ---- screens -------------------------------------------------------------------------------------
@@ -1026,7 +1035,7 @@ void TestReturnDesk::returnEmptiesHeaderAndStatusPane()
     QCOMPARE(w<QComboBox>("ComboBox1")->currentText(), QStringLiteral("请致电13900001111通知李四还车"));
     f->dialogs.answers << true << false; // consent, no report
     desk->Button26Click();
-    QCOMPARE(rowText("cheliangxinxi", "状态", "1"), QStringLiteral("WAITTING"));
+    QCOMPARE(rowText("cheliangxinxi", "状态"), QStringLiteral("WAITTING"));
     QVERIFY(w<QComboBox>("ComboBox1")->currentText().isEmpty());
     QVERIFY(w<QLabel>("StatusPane3")->text().isEmpty());
 }
@@ -1112,8 +1121,8 @@ void TestReturnDesk::unrepresentableFigureWritesNothing()
         QVERIFY2(e(name)->text() == QStringLiteral("0"), name);
     f->dialogs.answers << true << false;
     desk->Button26Click();
-    QCOMPARE(rowText("cheliangxinxi", "状态", "1"), QStringLiteral("RUNNING"));
-    QCOMPARE(rowText("zuchejilu", "归还时间 应收租金", "1"), QStringLiteral("NULL|NULL"));
+    QCOMPARE(rowText("cheliangxinxi", "状态"), QStringLiteral("RUNNING"));
+    QCOMPARE(rowText("zuchejilu", "归还时间 应收租金"), QStringLiteral("NULL|NULL"));
 }
 
 void TestReturnDesk::unreadableStartOdometer_data()
@@ -1153,7 +1162,7 @@ void TestReturnDesk::unreadableStartOdometer()
     if (!message.isEmpty()) {
         QCOMPARE(f->dialogs.texts(), QStringList{message});
         QVERIFY(!box("CheckBox23")->isChecked());
-        QCOMPARE(rowText("zuchejilu", "IFNULL(开始码表数,'') 归还时间", "1"), stored + QStringLiteral("|NULL"));
+        QCOMPARE(rowText("zuchejilu", "IFNULL(开始码表数,'') 归还时间"), stored + QStringLiteral("|NULL"));
         return;
     }
     QVERIFY(box("CheckBox23")->isChecked());
@@ -1161,8 +1170,8 @@ void TestReturnDesk::unreadableStartOdometer()
     radio(4)->setChecked(true);
     f->dialogs.answers << true << false; // consent, no report
     desk->Button26Click();
-    QCOMPARE(rowText("cheliangxinxi", "状态 最终码表数字", "1"), QStringLiteral("WAITTING|10500"));
-    QCOMPARE(rowText("zuchejilu", "开始码表数 结束码表数 归还时间", "1"),
+    QCOMPARE(rowText("cheliangxinxi", "状态 最终码表数字"), QStringLiteral("WAITTING|10500"));
+    QCOMPARE(rowText("zuchejilu", "开始码表数 结束码表数 归还时间"),
              typed.toString() + QStringLiteral("|10500|2024-03-04 09:00:00"));
 }
 

@@ -1,3 +1,4 @@
+#include "appfixture.h"
 #include "archiveviewer.h"
 #include "rentaldesk.h"
 #include "querydesk.h"
@@ -53,6 +54,9 @@ struct VideoFixture {
         camera.present = cameraPresent;
         window = std::make_unique<MainWindow>(install.path(),
                                               Services{&dialogs, &clock, &player, &shell, &printer, &camera});
+        // A server always asks for sign-in: a manager of the test signs in.
+        if (TempInstall::onServer())
+            signInAsTestManager(install.db());
         if (!window->startUp())
             qFatal("start-up failed: %s", qPrintable(dialogs.texts().join(QLatin1Char('|'))));
         window->show();
