@@ -309,6 +309,35 @@ double replay(store::Database& db, const QList<Statement>& statements)
     return nowMs() - start;
 }
 
+// The record of operations' own statements among an action's: those that
+// touch its table (the last row's hash read, the insert) and the server's
+// announcement that goes with the row.
+bool isRecordStatement(const Statement& s)
+{
+    return s.sql.contains(QLatin1String("caozuojilu")) || s.sql.contains(QLatin1String("pg_notify"));
+}
+
+// The record's statements of an action replayed alone, inside a transaction
+// that is rolled back: their own time (from an emptied page cache, as the
+// action ran) without a commit of their own, which they share with the
+// action's. Milliseconds; *count gets how many there were.
+double replayRecord(store::Database& db, const QList<Statement>& statements, int* count)
+{
+    QList<Statement> record;
+    for (const Statement& s : statements)
+        if (isRecordStatement(s))
+            record << s;
+    *count = int(record.size());
+    if (record.isEmpty())
+        return 0;
+    store::Transaction tx(db);
+    if (!tx.begun()) {
+        std::fprintf(stderr, "bench: %s\n", qPrintable(tx.begun().error()));
+        return 0;
+    }
+    return replay(db, record);
+}
+
 // ---- putting the database back ---------------------------------------------------------------
 
 // One stored value with its storage class, compared and written back exactly.
@@ -611,6 +640,26 @@ void report(const QList<Row>& rows, int runs)
     std::printf("(%d runs each)\n", runs);
 }
 
+// The writing commands beside their record of operations: the record's own
+// statements replayed alone (in a transaction rolled back) and the whole
+// action against the action without them.
+void reportRecord(const QList<Row>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    std::printf("\n%-42s %11s %11s %11s %7s   %s\n", "with the record (median of runs)", "action ms", "record ms",
+                "without ms", "ratio", "record statements");
+    for (const Row& r : rows) {
+        const double without = r.ms - r.alone;
+        if (without > 0)
+            std::printf("%-42s %11.1f %11.1f %11.1f %7.3f   %s\n", qPrintable(r.action), r.ms, r.alone, without,
+                        r.ms / without, qPrintable(r.aloneWhat));
+        else
+            std::printf("%-42s %11.1f %11.1f %11.1f %7s   %s\n", qPrintable(r.action), r.ms, r.alone, without, "-",
+                        qPrintable(r.aloneWhat));
+    }
+}
+
 // ---- start-up, in child processes ----------------------------------------------------------
 
 // The program's start-up as its main() does it, up to the shown, idle window.
@@ -718,10 +767,19 @@ struct Bench {
     QTemporaryDir& tmp;
     Samples& samples;
     Figures& figures;
+    Samples& record; // the writing commands: whole action, the record's statements alone
     QMap<QString, QStringList> unseen; // action: statements the observer did not report
     QString failure;                    // set when an action did not do its work
 
     static QString its() { return QStringLiteral("its statements"); }
+
+    // The record's share of a writing action of ms milliseconds.
+    void recordShare(const QString& action, double ms, const QList<Statement>& statements)
+    {
+        int count = 0;
+        const double alone = replayRecord(db, statements, &count);
+        record.add(action, ms, alone, QString::number(count));
+    }
 
     // The watch of due-return alarms stays stopped: an alarm falling due
     // during the bench would fire and delete its row.
@@ -834,6 +892,9 @@ struct Bench {
         if (!restore(keeper, action))
             return false;
         const double alone = replay(db, statements);
+        if (!restore(keeper, action))
+            return false;
+        recordShare(action, ms - *pageMs, statements);
         if (!restore(keeper, action))
             return false;
         samples.add(action, ms - *pageMs, alone, its());
@@ -1199,8 +1260,14 @@ void fillRegistration(RegistrationPanel* panel, const QString& tail, const QList
         find<PhotoSlot>(panel, slotNames[i])->setBytes(photos[i % photos.size()]);
 }
 
+// The record of operations' last row before the bench (-1: not yet known):
+// the rows after it are the bench's.
+qint64 recordRowsBefore = -1;
+
 void removeBenchRows(store::Database& db)
 {
+    if (recordRowsBefore >= 0)
+        db.exec(QStringLiteral("DELETE FROM caozuojilu WHERE _rowid_ > ?"), {recordRowsBefore});
     db.exec(QStringLiteral("DELETE FROM cunquchejilu WHERE 车牌号码 LIKE '苏CAX%'"));
     db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 LIKE '苏CAX%'"));
 }
@@ -1295,6 +1362,8 @@ bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, 
         removeBenchRows(db);
         b.samples.add(QStringLiteral("registration save (7 photos)"), ms, replay(db, statements), Bench::its());
         removeBenchRows(db);
+        b.recordShare(QStringLiteral("registration save (7 photos)"), ms, statements);
+        removeBenchRows(db);
     }
 
     // The record-number count right after a photo save.
@@ -1370,7 +1439,7 @@ QStringList archivedPages(store::Database& db)
     return ids;
 }
 
-int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* rows)
+int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* rows, QList<Row>* recordRows)
 {
     look::apply(app);
     BenchDialogs dialogs;
@@ -1459,6 +1528,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     QList<QList<Cell>> lastLogged;
     query(db, QStringLiteral("SELECT coalesce(max(_rowid_), 0) FROM caozuojilu"), {}, &lastLogged);
     const qint64 loggedBefore = lastLogged.value(0).value(0).value.toLongLong();
+    recordRowsBefore = loggedBefore;
 
     // A generated vehicle with its seven photos, parked for the recall list.
     QString plate;
@@ -1501,7 +1571,8 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
 
     Samples samples;
     Figures figures;
-    Bench b{window, db, dialogs, tmp, samples, figures, {}, {}};
+    Samples record;
+    Bench b{window, db, dialogs, tmp, samples, figures, record, {}, {}};
     for (int run = 0; run < runs && b.failure.isEmpty(); ++run) {
         if (benchRegistration(b, panel, printer, plate, photos, run)) {
             benchPanels(b);
@@ -1555,6 +1626,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         std::printf("bench: %s runs statements the observer does not report: %s\n", qPrintable(it.key()),
                     qPrintable(it.value().join(QStringLiteral(" | "))));
     *rows += samples.rows();
+    *recordRows = record.rows();
     return 0;
 }
 
@@ -1602,8 +1674,10 @@ int main(int argc, char** argv)
                  QStringLiteral("Qt Widgets hello-world program")});
     rows.append({QStringLiteral("start-up to idle window (wall)"), median(startWall), median(helloWall),
                  QStringLiteral("Qt Widgets hello-world program")});
-    if (int rc = benchDesks(app, root, runs, &rows); rc != 0)
+    QList<Row> recordRows;
+    if (int rc = benchDesks(app, root, runs, &rows, &recordRows); rc != 0)
         return rc;
     report(rows, runs);
+    reportRecord(recordRows);
     return 0;
 }
