@@ -300,7 +300,8 @@ private:
 // Runs the statements on the store's connection, reading every column of
 // every row as a client of the database would, from an emptied page cache
 // on the file (as the action ran); returns milliseconds. On a server the
-// statements were recorded in its dialect and run as they are.
+// statements were recorded in its dialect, as sent; the store's translation
+// leaves such a text as it is.
 // With BENCH_STATEMENTS set, each statement taking 1 ms or more alone goes
 // to stderr with its time (and, from the recorder, each one in the action).
 double replay(store::Database& db, const QList<Statement>& statements)
