@@ -1,12 +1,16 @@
 // Developer tool: times desk actions on a generated database and sets each
 // beside the same SQL statements run alone on the same database.
 // Usage: bench <installation folder> [--runs N]
-// The folder is an installation (cmake --install) filled by gendata. Every
+// The folder is an installation (cmake --install) filled by gendata, its
+// database the file or, when its settings name a server, the copy of the
+// file on that server (mkinstall --server ... --from-file). Every
 // action that writes is put back afterwards (its new rows removed, the rows
 // it changed restored), and the database is compared table by table before
 // and after: the bench fails when anything is left changed. The registration
 // saves write rows of plates 苏CAX0000.. and remove them again; printed
-// pages the bench archives are removed at the end.
+// pages the bench archives are removed at the end. Replays, putting back
+// and the comparison go through the store's connection, so they work on
+// both; only the file's page cache and page counters are the file's own.
 #include "backup.h"
 #include "backupcommands.h"
 #include "clock.h"
@@ -16,6 +20,8 @@
 #include "mainwindow.h"
 #include "mediaplayer.h"
 #include "navbar.h"
+#include "operators.h"
+#include "oprecord.h"
 #include "ownerterms.h"
 #include "pagecanvas.h"
 #include "pageprinter.h"
@@ -35,6 +41,7 @@
 #include "statementlog.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -102,21 +109,35 @@ qint64 bytesWritten()
     return 0;
 }
 
+// ---- what only the file has: its page cache and its page counters --------------------------
+// On a server these do nothing and the byte figures are not taken (-1).
+
 // The database's page size, read once before anything is measured (a
 // statement run inside an action would be recorded with it).
 qint64 databasePageSize = 4096;
 void readPageSize(store::Database& db)
 {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        databasePageSize = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
+    if (db.onServer())
+        return;
+    QVariant size;
+    if (db.scalar(QStringLiteral("PRAGMA page_size"), {}, &size) && size.toLongLong() > 0)
+        databasePageSize = size.toLongLong();
+}
+
+// Empties the file connection's page cache, so that what follows reads the
+// pages it needs from the file.
+void emptyPageCache(store::Database& db)
+{
+    if (db.handle())
+        sqlite3_db_release_memory(db.handle());
 }
 
 // Pages of the database file the connection has read (its page cache did
-// not hold them) or written, in bytes.
+// not hold them) or written, in bytes; -1 on a server.
 qint64 pageBytes(store::Database& db, int what)
 {
+    if (!db.handle())
+        return -1;
     int now = 0, high = 0;
     sqlite3_db_status(db.handle(), what, &now, &high, 0);
     return qint64(now) * databasePageSize;
@@ -227,11 +248,15 @@ public:
             statements_.append({sql, params});
             pending_.append(sql.toUtf8());
         });
-        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &Recorder::traced, this);
+        // The file's trace also sees the statements run past the store
+        // (the server has none: every statement goes through the store).
+        if (db_.handle())
+            sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &Recorder::traced, this);
     }
     ~Recorder()
     {
-        sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
+        if (db_.handle())
+            sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
         store::setStatementObserver({});
     }
     QList<Statement> take()
@@ -272,36 +297,30 @@ private:
     QByteArrayList pending_; // reported by the observer, not yet seen running
 };
 
-// Runs the statements on the connection, reading every column of every row
-// as a client of the database would, from an emptied page cache (as the
-// action ran); returns milliseconds.
+// Runs the statements on the store's connection, reading every column of
+// every row as a client of the database would, from an emptied page cache
+// on the file (as the action ran); returns milliseconds. On a server the
+// statements were recorded in its dialect, as sent; the store's translation
+// leaves such a text as it is.
 // With BENCH_STATEMENTS set, each statement taking 1 ms or more alone goes
 // to stderr with its time (and, from the recorder, each one in the action).
 double replay(store::Database& db, const QList<Statement>& statements)
 {
     static const bool tell = qEnvironmentVariableIsSet("BENCH_STATEMENTS");
-    sqlite3_db_release_memory(db.handle());
+    emptyPageCache(db);
     const double start = nowMs();
     for (const Statement& s : statements) {
         const double began = nowMs();
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = s.sql.toUtf8();
-        if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "bench: %s\n", sqlite3_errmsg(db.handle()));
-            sqlite3_finalize(st);
-            continue;
-        }
-        for (int i = 0; i < s.params.size(); ++i)
-            store::bindValue(st, i + 1, s.params[i]);
         qint64 bytes = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_BLOB)
-                    bytes += sqlite3_column_bytes(st, c) + (sqlite3_column_blob(st, c) != nullptr);
-                else
-                    bytes += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) != nullptr);
-            }
-        sqlite3_finalize(st);
+        const store::Status done = db.each(s.sql, s.params, [&bytes](const QVariantList& row) {
+            for (const QVariant& v : row)
+                bytes += v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() + 1
+                         : v.isNull()                         ? 0
+                                                              : v.toString().size() + 1;
+            return true;
+        });
+        if (!done)
+            std::fprintf(stderr, "bench: %s\n", qPrintable(done.error()));
         if (tell && nowMs() - began >= 1)
             std::fprintf(stderr, "bench: %8.1f ms alone, %lld bytes: %s\n", nowMs() - began,
                          static_cast<long long>(bytes), qPrintable(s.sql.left(150)));
@@ -309,125 +328,159 @@ double replay(store::Database& db, const QList<Statement>& statements)
     return nowMs() - start;
 }
 
+// The record of operations' own statements among an action's: those that
+// touch its table (the last row's hash read, the insert) and the server's
+// announcement that goes with the row.
+bool isRecordStatement(const Statement& s)
+{
+    return s.sql.contains(QLatin1String("caozuojilu")) || s.sql.contains(QLatin1String("pg_notify"));
+}
+
+// The record's statements of an action replayed alone, inside a transaction
+// that is rolled back: their own time (from an emptied page cache, as the
+// action ran) without a commit of their own, which they share with the
+// action's. Milliseconds; *count gets how many there were.
+double replayRecord(store::Database& db, const QList<Statement>& statements, int* count)
+{
+    QList<Statement> record;
+    for (const Statement& s : statements)
+        if (isRecordStatement(s))
+            record << s;
+    *count = int(record.size());
+    if (record.isEmpty())
+        return 0;
+    store::Transaction tx(db);
+    if (!tx.begun()) {
+        std::fprintf(stderr, "bench: %s\n", qPrintable(tx.begun().error()));
+        return 0;
+    }
+    return replay(db, record);
+}
+
 // ---- putting the database back ---------------------------------------------------------------
+// Through the store's own connection, so the same code puts back and
+// compares on the file and on a server.
 
-// One stored value with its storage class, compared and written back exactly.
-struct Cell {
-    int type = SQLITE_NULL;
-    QVariant value; // qint64, double, or the bytes of a text or blob
-    bool operator==(const Cell& o) const { return type == o.type && value == o.value; }
-};
-
-Cell cellAt(sqlite3_stmt* st, int c)
-{
-    Cell cell;
-    cell.type = sqlite3_column_type(st, c);
-    switch (cell.type) {
-    case SQLITE_INTEGER: cell.value = qint64(sqlite3_column_int64(st, c)); break;
-    case SQLITE_FLOAT: cell.value = sqlite3_column_double(st, c); break;
-    case SQLITE_TEXT:
-        cell.value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-        break;
-    case SQLITE_BLOB:
-        cell.value = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-        break;
-    default: break;
-    }
-    return cell;
-}
-
-void bindCell(sqlite3_stmt* st, int i, const Cell& cell)
-{
-    const QByteArray bytes = cell.value.toByteArray();
-    switch (cell.type) {
-    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, cell.value.toLongLong()); break;
-    case SQLITE_FLOAT: sqlite3_bind_double(st, i, cell.value.toDouble()); break;
-    case SQLITE_TEXT: sqlite3_bind_text(st, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT); break;
-    case SQLITE_BLOB: sqlite3_bind_blob(st, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT); break;
-    default: sqlite3_bind_null(st, i); break;
-    }
-}
+using Cells = QVariantList; // null, text (QString) or a blob (QByteArray), as the store reads them
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 // Runs a statement of the bench's own; the rows with their column names.
-bool query(store::Database& db, const QString& sql, const QList<Cell>& params, QList<QList<Cell>>* rows,
+bool query(store::Database& db, const QString& sql, const Cells& params, QList<Cells>* rows,
            QStringList* columns = nullptr, QString* error = nullptr)
 {
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr);
-    if (rc == SQLITE_OK) {
-        for (int i = 0; i < params.size(); ++i)
-            bindCell(st, i + 1, params[i]);
-        if (columns) {
-            columns->clear();
-            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
-                *columns << QString::fromUtf8(sqlite3_column_name(st, c));
-        }
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!rows)
-                continue;
-            QList<Cell> row;
-            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
-                row << cellAt(st, c);
-            rows->append(row);
-        }
+    store::Rows result;
+    const store::Status done = db.select(sql, params, &result);
+    if (!done) {
+        if (error)
+            *error = done.error() + QStringLiteral(" in ") + sql;
+        return false;
     }
-    const bool ok = rc == SQLITE_DONE;
-    if (!ok && error)
-        *error = QString::fromUtf8(sqlite3_errmsg(db.handle())) + QStringLiteral(" in ") + sql;
-    sqlite3_finalize(st);
-    return ok;
+    if (rows)
+        *rows += result.rows;
+    if (columns)
+        *columns = result.columns;
+    return true;
 }
-
-Cell textCell(const QString& text) { return {SQLITE_TEXT, text.toUtf8()}; }
 
 QStringList tableNames(store::Database& db)
 {
-    QList<QList<Cell>> rows;
+    QList<Cells> rows;
     query(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
           {}, &rows);
     QStringList names;
-    for (const QList<Cell>& r : rows)
-        names << QString::fromUtf8(r[0].value.toByteArray());
+    for (const Cells& r : rows)
+        names << r.value(0).toString();
     return names;
 }
 
-// Rows and a digest of every table: each row's id, the storage class and
-// value of every cell, blobs by their length (read without the pictures).
+// The column that numbers a table's rows: the hidden row id, on a server
+// the photo table's own number, none for the previews there (a preview
+// goes with its row).
+QString idColumn(store::Database& db, const QString& table)
+{
+    if (db.onServer() && table == QLatin1String("zhaopian"))
+        return QStringLiteral("hao");
+    if (db.onServer() && table == QLatin1String("yulan"))
+        return {};
+    return QStringLiteral("_rowid_");
+}
+
+// Rows and a digest of every table: each row's id, the value of every cell,
+// blobs by their length (read without the pictures); in the file also each
+// cell's storage class.
 QMap<QString, QPair<qint64, QByteArray>> databaseState(store::Database& db)
 {
     QMap<QString, QPair<qint64, QByteArray>> state;
     for (const QString& table : tableNames(db)) {
         QStringList columns;
-        QList<QList<Cell>> none;
-        query(db, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(table)), {}, &none, &columns);
-        QStringList select = {QStringLiteral("_rowid_")};
+        query(db, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(table)), {}, nullptr, &columns);
+        QStringList blobs; // the server's bytea columns
+        if (db.onServer()) {
+            QList<Cells> info;
+            query(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)), {}, &info);
+            for (const Cells& c : info)
+                if (c.value(2).toString() == QLatin1String("bytea"))
+                    blobs << c.value(1).toString();
+        }
+        const QString id = idColumn(db, table);
+        QStringList select;
+        if (!id.isEmpty())
+            select << id;
         for (const QString& c : columns)
-            select << QStringLiteral("typeof(%1)").arg(quoted(c))
-                   << QStringLiteral("CASE WHEN typeof(%1) = 'blob' THEN length(%1) ELSE %1 END").arg(quoted(c));
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY _rowid_")
-                                   .arg(select.join(QStringLiteral(", ")), quoted(table))
-                                   .toUtf8();
-        sqlite3_stmt* st = nullptr;
+            if (!db.onServer())
+                select << QStringLiteral("typeof(%1)").arg(quoted(c))
+                       << QStringLiteral("CASE WHEN typeof(%1) = 'blob' THEN length(%1) ELSE %1 END").arg(quoted(c));
+            else if (blobs.contains(c))
+                select << QStringLiteral("length(%1)").arg(quoted(c));
+            else
+                select << quoted(c);
+        QStringList order;
+        for (int i = 1; i <= select.size(); ++i)
+            order << QString::number(i);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                .arg(select.join(QStringLiteral(", ")), quoted(table),
+                                     id.isEmpty() ? order.join(QStringLiteral(", ")) : id);
         QCryptographicHash hash(QCryptographicHash::Sha1);
         qint64 count = 0;
-        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ++count;
-                for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                    hash.addData(QByteArrayView(t ? t : "\1null", t ? sqlite3_column_bytes(st, c) : 5));
-                    hash.addData(QByteArrayView("\0", 1));
-                }
+        const store::Status read = db.each(sql, {}, [&](const QVariantList& row) {
+            ++count;
+            for (const QVariant& v : row) {
+                hash.addData(v.isNull() ? QByteArray("\1null")
+                             : v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                                                                   : v.toString().toUtf8());
+                hash.addData(QByteArrayView("\0", 1));
             }
-        else
+            return true;
+        });
+        if (!read) {
+            std::fprintf(stderr, "bench: %s\n", qPrintable(read.error()));
             count = -1;
-        sqlite3_finalize(st);
+        }
         state.insert(table, {count, hash.result()});
     }
     return state;
+}
+
+// On a server a replayed insert gets a new row id (its identity never hands
+// out a number twice) while the photo statements replayed with it name the
+// action's row: those photos and previews of the tables belong to no row and
+// go. (In the file the replayed row gets the action's row id again.)
+bool removeOrphanPhotos(store::Database& db, const QStringList& tables, QString* error = nullptr)
+{
+    if (!db.onServer())
+        return true;
+    for (const QString& t : tables)
+        for (const char* photos : {"zhaopian", "yulan"})
+            if (const store::Status s = db.exec(QStringLiteral("DELETE FROM %1 WHERE biao = ? AND hang NOT IN (SELECT _rowid_ FROM %2)")
+                                                    .arg(QLatin1String(photos), quoted(t)),
+                                                {t});
+                !s) {
+                if (error)
+                    *error = s.error();
+                return false;
+            }
+    return true;
 }
 
 // Remembers rows as they are now and puts them back: rows written since
@@ -439,13 +492,16 @@ public:
     explicit Keeper(store::Database& db) : db_(db)
     {
         for (const QString& t : tableNames(db)) {
-            QList<QList<Cell>> rows;
-            query(db, QStringLiteral("SELECT IFNULL(MAX(_rowid_), 0) FROM %1").arg(quoted(t)), {}, &rows);
-            maxRowId_.insert(t, rows.value(0).value(0).value.toLongLong());
+            const QString id = idColumn(db, t);
+            if (id.isEmpty())
+                continue;
+            QList<Cells> rows;
+            query(db, QStringLiteral("SELECT IFNULL(MAX(%1), 0) FROM %2").arg(id, quoted(t)), {}, &rows);
+            maxRowId_.insert(t, {id, rows.value(0).value(0).toLongLong()});
         }
     }
     // The rows of table matching where (every row when where is empty).
-    void keep(const QString& table, const QString& where = {}, const QList<Cell>& params = {})
+    void keep(const QString& table, const QString& where = {}, const Cells& params = {})
     {
         Kept k;
         k.table = table;
@@ -462,25 +518,30 @@ public:
     }
     bool restore(QString* error)
     {
-        if (!run(QStringLiteral("SAVEPOINT bench_keep"), {}, error))
+        store::Transaction tx(db_);
+        if (const store::Status begun = tx.begun(); !begun) {
+            *error = begun.error();
             return false;
+        }
         bool ok = true;
         for (auto it = maxRowId_.cbegin(); ok && it != maxRowId_.cend(); ++it)
-            ok = run(QStringLiteral("DELETE FROM %1 WHERE _rowid_ > ?").arg(quoted(it.key())),
-                     {{SQLITE_INTEGER, it.value()}}, error);
+            ok = run(QStringLiteral("DELETE FROM %1 WHERE %2 > ?").arg(quoted(it.key()), it.value().first),
+                     {it.value().second}, error);
         for (const Kept& k : kept_) {
             QStringList ids;
-            for (const QList<Cell>& r : k.rows)
-                ids << QString::number(r[0].value.toLongLong());
+            for (const Cells& r : k.rows)
+                ids << QString::number(r[0].toLongLong());
             // Rows that match now but were not there: gone again.
             QString sql = QStringLiteral("DELETE FROM %1 WHERE _rowid_ NOT IN (%2)").arg(quoted(k.table), ids.join(QLatin1Char(',')));
+            if (ids.isEmpty())
+                sql = QStringLiteral("DELETE FROM %1 WHERE 1 = 1").arg(quoted(k.table));
             if (!k.where.isEmpty())
                 sql += QStringLiteral(" AND (%1)").arg(k.where);
-            ok = ok && run(sql, k.where.isEmpty() ? QList<Cell>() : k.params, error);
-            for (const QList<Cell>& kept : k.rows) {
+            ok = ok && run(sql, k.where.isEmpty() ? Cells() : k.params, error);
+            for (const Cells& kept : k.rows) {
                 if (!ok)
                     break;
-                QList<QList<Cell>> now;
+                QList<Cells> now;
                 ok = query(db_, QStringLiteral("SELECT * FROM %1 WHERE _rowid_ = ?").arg(quoted(k.table)), {kept[0]},
                            &now, nullptr, error);
                 if (!ok)
@@ -497,9 +558,9 @@ public:
                     continue;
                 }
                 QStringList sets;
-                QList<Cell> values;
+                Cells values;
                 for (int c = 0; c < k.columns.size(); ++c)
-                    if (!(now[0].value(c) == kept[c + 1])) {
+                    if (!same(now[0].value(c), kept[c + 1])) {
                         sets << quoted(k.columns[c]) + QStringLiteral(" = ?");
                         values << kept[c + 1];
                     }
@@ -510,28 +571,44 @@ public:
                          values, error);
             }
         }
-        if (!ok) {
-            run(QStringLiteral("ROLLBACK TO bench_keep"), {}, nullptr);
-            run(QStringLiteral("RELEASE bench_keep"), {}, nullptr);
+        QStringList tables;
+        for (const Kept& k : kept_)
+            tables << k.table;
+        ok = ok && removeOrphanPhotos(db_, tables, error);
+        if (!ok)
+            return false; // the transaction rolls back
+        if (const store::Status committed = tx.commit(); !committed) {
+            *error = committed.error();
             return false;
         }
-        return run(QStringLiteral("RELEASE bench_keep"), {}, error);
+        return true;
     }
 
 private:
     struct Kept {
         QString table, where;
-        QList<Cell> params;
+        Cells params;
         QStringList columns;
-        QList<QList<Cell>> rows; // row id first
+        QList<Cells> rows; // row id first
     };
-    bool run(const QString& sql, const QList<Cell>& params, QString* error)
+    static bool same(const QVariant& a, const QVariant& b)
     {
-        return query(db_, sql, params, nullptr, nullptr, error);
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull();
+        if ((a.typeId() == QMetaType::QByteArray) != (b.typeId() == QMetaType::QByteArray))
+            return false;
+        return a == b;
+    }
+    bool run(const QString& sql, const Cells& params, QString* error)
+    {
+        const store::Status done = db_.exec(sql, params);
+        if (!done && error)
+            *error = done.error() + QStringLiteral(" in ") + sql;
+        return bool(done);
     }
 
     store::Database& db_;
-    QMap<QString, qint64> maxRowId_;
+    QMap<QString, QPair<QString, qint64>> maxRowId_; // table: its id column, the largest id
     QList<Kept> kept_;
 };
 
@@ -611,6 +688,76 @@ void report(const QList<Row>& rows, int runs)
     std::printf("(%d runs each)\n", runs);
 }
 
+// The writing commands beside their record of operations: the record's own
+// statements replayed alone (in a transaction rolled back) and the whole
+// action against the action without them.
+void reportRecord(const QList<Row>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    std::printf("\n%-42s %11s %11s %11s %7s   %s\n", "with the record (median of runs)", "action ms", "record ms",
+                "without ms", "ratio", "record statements");
+    for (const Row& r : rows) {
+        const double without = r.ms - r.alone;
+        if (without > 0)
+            std::printf("%-42s %11.1f %11.1f %11.1f %7.3f   %s\n", qPrintable(r.action), r.ms, r.alone, without,
+                        r.ms / without, qPrintable(r.aloneWhat));
+        else
+            std::printf("%-42s %11.1f %11.1f %11.1f %7s   %s\n", qPrintable(r.action), r.ms, r.alone, without, "-",
+                        qPrintable(r.aloneWhat));
+    }
+}
+
+// ---- signing in on a server ------------------------------------------------------------------
+
+// A server always asks who signs in: the bench's own operator answers.
+const QString kBenchOperator = QStringLiteral("测速员");
+const QString kBenchPassword = QStringLiteral("bench-4711");
+
+// The server the installation's settings name (empty: the file).
+QString serverOf(const QString& root)
+{
+    const store::Settings settings(store::Settings::fileIn(QDir(root).filePath(QStringLiteral("data"))));
+    return settings.text(QStringLiteral("database/server")).trimmed();
+}
+
+// Adds the bench's operator as a manager when the server lacks it.
+bool prepareSignIn(const QString& server)
+{
+    store::Database db;
+    store::Operator op;
+    store::Status s = db.openServer(server);
+    if (s)
+        s = store::checkOperator(db, kBenchOperator, kBenchPassword, &op);
+    if (s && op.name.isEmpty())
+        s = store::addOperator(db, kBenchOperator, store::Role::Manager, kBenchPassword);
+    if (!s)
+        std::fprintf(stderr, "bench: the bench's operator could not be set up on the server: %s\n", qPrintable(s.error()));
+    return bool(s);
+}
+
+// Answers the start-up's sign-in dialog with the bench's operator as soon as
+// it shows.
+void answerSignIn()
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        QWidget* w = QApplication::activeModalWidget();
+        auto* name = w ? w->findChild<QLineEdit*>(QStringLiteral("operatorName")) : nullptr;
+        auto* password = w ? w->findChild<QLineEdit*>(QStringLiteral("operatorPassword")) : nullptr;
+        auto* ok = w ? w->findChild<QAbstractButton*>(QStringLiteral("signInButton")) : nullptr;
+        if (!name || !password || !ok)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        name->setText(kBenchOperator);
+        password->setText(kBenchPassword);
+        ok->click();
+    });
+    timer->start();
+}
+
 // ---- start-up, in child processes ----------------------------------------------------------
 
 // The program's start-up as its main() does it, up to the shown, idle window.
@@ -633,6 +780,8 @@ int childStartup(QApplication& app, const QString& root, double spawnedAt)
     MainWindow window(root, {&dialogs, &clock, &player, &shell, &printer});
     phase("window");
     dialogs.setParent(&window);
+    if (!serverOf(root).isEmpty())
+        answerSignIn();
     if (!window.startUp())
         return 1;
     phase("start-up");
@@ -718,10 +867,19 @@ struct Bench {
     QTemporaryDir& tmp;
     Samples& samples;
     Figures& figures;
+    Samples& record; // the writing commands: whole action, the record's statements alone
     QMap<QString, QStringList> unseen; // action: statements the observer did not report
     QString failure;                    // set when an action did not do its work
 
     static QString its() { return QStringLiteral("its statements"); }
+
+    // The record's share of a writing action of ms milliseconds.
+    void recordShare(const QString& action, double ms, const QList<Statement>& statements)
+    {
+        int count = 0;
+        const double alone = replayRecord(db, statements, &count);
+        record.add(action, ms, alone, QString::number(count));
+    }
 
     // The watch of due-return alarms stays stopped: an alarm falling due
     // during the bench would fire and delete its row.
@@ -738,7 +896,7 @@ struct Bench {
     double recorded(const QString& action, QList<Statement>* statements, F&& f, double* started = nullptr)
     {
         quietAlarms();
-        sqlite3_db_release_memory(db.handle());
+        emptyPageCache(db);
         photos::forgetDecoded(); // pictures are decoded afresh, as pages are read afresh
         Recorder rec(db);
         const double t = nowMs();
@@ -778,7 +936,8 @@ struct Bench {
         }, &t);
         untilShown(in);
         const double shown = nowMs() - t;
-        figures.add(action + QStringLiteral(": read from the store to show it"), (bytesReadFromFile(db) - readBefore) / 1024.0);
+        if (readBefore >= 0)
+            figures.add(action + QStringLiteral(": read from the store to show it"), (bytesReadFromFile(db) - readBefore) / 1024.0);
         const double alone = replay(db, statements);
         samples.add(action + QStringLiteral(": answers"), answers, alone, its());
         samples.add(action + QStringLiteral(": photos shown"), shown, alone, its());
@@ -820,7 +979,7 @@ struct Bench {
         dialogs.atPrintQuestion = {};
         dialogs.print = false;
         *pageMs = dialogs.pageMs();
-        if (written >= 0) {
+        if (written >= 0 && filePagesBefore >= 0) {
             figures.add(action + QStringLiteral(": written (database file and journal)"), written / 1024.0);
             figures.add(action + QStringLiteral(": database pages written"), filePages / 1024.0);
         }
@@ -834,6 +993,9 @@ struct Bench {
         if (!restore(keeper, action))
             return false;
         const double alone = replay(db, statements);
+        if (!restore(keeper, action))
+            return false;
+        recordShare(action, ms - *pageMs, statements);
         if (!restore(keeper, action))
             return false;
         samples.add(action, ms - *pageMs, alone, its());
@@ -948,12 +1110,12 @@ void benchRental(Bench& b)
     QByteArray portrait;
     {
         // From the photo table, or from a row of an older layout.
-        QList<QList<Cell>> rows;
+        QList<Cells> rows;
         query(b.db, QStringLiteral("SELECT coalesce((SELECT tu FROM zhaopian WHERE biao = 'zucherenxinxi' AND "
                                    "lie = '租车人照片' LIMIT 1), (SELECT 租车人照片 FROM zucherenxinxi WHERE "
                                    "租车人照片 IS NOT NULL LIMIT 1))"),
               {}, &rows);
-        portrait = rows.value(0).value(0).value.toByteArray();
+        portrait = rows.value(0).value(0).toByteArray();
     }
     const QString idCard = QStringLiteral("320811198001010011");
     find<QLineEdit>(desk, "Edit30")->setText(QStringLiteral("李小龙"));
@@ -979,8 +1141,8 @@ void benchRental(Bench& b)
     text.photo = QImage();
 
     Keeper keeper(b.db);
-    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
-    keeper.keep(QStringLiteral("zucherenxinxi"), QStringLiteral("身份证号 = ?"), {textCell(idCard)});
+    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {plate});
+    keeper.keep(QStringLiteral("zucherenxinxi"), QStringLiteral("身份证号 = ?"), {idCard});
     keeper.keep(QStringLiteral("baojing"));
     double pageMs = 0;
     if (!b.writing(QStringLiteral("rental confirmation (ConfirmRental)"), keeper, QStringLiteral("租车协议处理成功"),
@@ -1023,8 +1185,8 @@ void benchReturn(Bench& b)
     untilShown(desk);
 
     Keeper keeper(b.db);
-    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
-    keeper.keep(QStringLiteral("zuchejilu"), QStringLiteral("合同编号 = ?"), {textCell(contract)});
+    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {plate});
+    keeper.keep(QStringLiteral("zuchejilu"), QStringLiteral("合同编号 = ?"), {contract});
     keeper.keep(QStringLiteral("baojing"));
     double pageMs = 0;
     if (!b.writing(QStringLiteral("return confirmation (Button26Click)"), keeper, QStringLiteral("此次租车业务完成"),
@@ -1057,8 +1219,8 @@ void benchSettlement(Bench& b)
     }
 
     Keeper keeper(b.db);
-    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
-    keeper.keep(QStringLiteral("cunquchejilu"), QStringLiteral("车牌号码 = ?"), {textCell(plate)});
+    keeper.keep(QStringLiteral("cheliangxinxi"), QStringLiteral("车牌号码 = ?"), {plate});
+    keeper.keep(QStringLiteral("cunquchejilu"), QStringLiteral("车牌号码 = ?"), {plate});
     double pageMs = 0;
     if (!b.writing(QStringLiteral("settlement confirmation (Button28Click)"), keeper,
                    QStringLiteral("欢迎再次合作"), &pageMs, [&] { desk->Button28Click(); }))
@@ -1199,10 +1361,17 @@ void fillRegistration(RegistrationPanel* panel, const QString& tail, const QList
         find<PhotoSlot>(panel, slotNames[i])->setBytes(photos[i % photos.size()]);
 }
 
+// The record of operations' last row before the bench (-1: not yet known):
+// the rows after it are the bench's.
+qint64 recordRowsBefore = -1;
+
 void removeBenchRows(store::Database& db)
 {
+    if (recordRowsBefore >= 0)
+        db.exec(QStringLiteral("DELETE FROM caozuojilu WHERE _rowid_ > ?"), {recordRowsBefore});
     db.exec(QStringLiteral("DELETE FROM cunquchejilu WHERE 车牌号码 LIKE '苏CAX%'"));
     db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 LIKE '苏CAX%'"));
+    removeOrphanPhotos(db, {QStringLiteral("cheliangxinxi")});
 }
 
 const QStringList& vehiclePhotoColumns()
@@ -1218,7 +1387,7 @@ const QStringList& vehiclePhotoColumns()
 void statusChangeByLayout(store::Database& db, const QList<QByteArray>& photos)
 {
     auto change = [&db](const QString& plate, double* ms, qint64* written) {
-        sqlite3_db_release_memory(db.handle());
+        emptyPageCache(db);
         const qint64 before = bytesWritten();
         const double t = nowMs();
         store::Transaction tx(db);
@@ -1236,7 +1405,7 @@ void statusChangeByLayout(store::Database& db, const QList<QByteArray>& photos)
     {
         store::Transaction tx(db);
         ok = tx.begun() && db.exec(QStringLiteral("INSERT INTO cheliangxinxi (车牌号码, 状态) VALUES (?, 'WAITTING')"), {today});
-        const qint64 id = sqlite3_last_insert_rowid(db.handle());
+        const qint64 id = db.lastInsertId();
         for (int i = 0; ok && i < 7; ++i)
             ok = bool(store::photostore::writePhoto(db, QStringLiteral("cheliangxinxi"), id, vehiclePhotoColumns()[i],
                                                     photos[i % photos.size()]));
@@ -1261,7 +1430,7 @@ void statusChangeByLayout(store::Database& db, const QList<QByteArray>& photos)
                     "%.1f ms and %.0f KB on a row holding its photos as earlier versions stored them\n",
                     todayMs, todayBytes / 1024.0, earlierMs, earlierBytes / 1024.0);
     else
-        std::printf("bench: the status change by layout could not be measured: %s\n", sqlite3_errmsg(db.handle()));
+        std::printf("bench: the status change by layout could not be measured: %s\n", qPrintable(db.lastError()));
 }
 
 // The registration desk, one run: save, record-number count, recall, page 1.
@@ -1294,6 +1463,8 @@ bool benchRegistration(Bench& b, RegistrationPanel* panel, PdfPrinter& printer, 
         // desk's rows are removed so that both find the same free pages.
         removeBenchRows(db);
         b.samples.add(QStringLiteral("registration save (7 photos)"), ms, replay(db, statements), Bench::its());
+        removeBenchRows(db);
+        b.recordShare(QStringLiteral("registration save (7 photos)"), ms, statements);
         removeBenchRows(db);
     }
 
@@ -1370,7 +1541,7 @@ QStringList archivedPages(store::Database& db)
     return ids;
 }
 
-int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* rows)
+int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* rows, QList<Row>* recordRows)
 {
     look::apply(app);
     BenchDialogs dialogs;
@@ -1389,6 +1560,8 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         QString file() const override { return {}; }
     } player;
     MainWindow window(root, {&dialogs, &clock, &player, &shell, &printer});
+    if (!serverOf(root).isEmpty())
+        answerSignIn();
     if (!window.startUp()) {
         std::fprintf(stderr, "bench: the program does not start on %s\n", qPrintable(root));
         return 1;
@@ -1407,12 +1580,16 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         const double t = nowMs();
         // The wait sleeps in the event loop (a bounded processEvents returns
         // at once when idle and would spin beside the low-priority check).
-        while ((!db.damageCheckDone() || (window.backups() && window.backups()->dailyRunning())) && nowMs() - t < 600000) {
+        // (A server has no such check.)
+        const auto checking = [&db] { return !db.onServer() && !db.damageCheckDone(); };
+        while ((checking() || (window.backups() && window.backups()->dailyRunning())) && nowMs() - t < 600000) {
             QEventLoop loop;
             QTimer::singleShot(100, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        if (db.damageCheckDone())
+        if (db.onServer())
+            std::printf("bench: on the server %s\n", qPrintable(db.serverName()));
+        else if (db.damageCheckDone())
             std::printf("bench: the background check of the database ended %.1f s after start-up\n",
                         (nowMs() - t) / 1000);
         else
@@ -1422,8 +1599,9 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     readPageSize(db);
     // The day's copy as the program makes it in the background (steps that
     // let the desk in between), beside a plain copy of the file; both per
-    // gigabyte of the database.
-    {
+    // gigabyte of the database. The file's only: a server's copy is a dump
+    // of its own.
+    if (!db.onServer()) {
         const double gb = double(QFileInfo(db.path()).size()) / (1024.0 * 1024 * 1024);
         QList<double> copyMs, plainMs;
         for (int run = 0; run < qMin(runs, 3); ++run) {
@@ -1453,29 +1631,36 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
         rows->append({QStringLiteral("day's copy per GB (background, verified)"), median(copyMs), median(plainMs),
                       QStringLiteral("plain copy of the file per GB")});
     }
+    // The record of operations is made by the first command that writes:
+    // made now, it is part of the database as it was.
+    if (const store::Status made = store::createRecordTable(db); !made) {
+        std::fprintf(stderr, "bench: %s\n", qPrintable(made.error()));
+        return 1;
+    }
     const QMap<QString, QPair<qint64, QByteArray>> before = databaseState(db);
     const QStringList archivedBefore = archivedPages(db);
     // The operation log the desks append to gets its bench rows removed.
-    QList<QList<Cell>> lastLogged;
+    QList<Cells> lastLogged;
     query(db, QStringLiteral("SELECT coalesce(max(_rowid_), 0) FROM caozuojilu"), {}, &lastLogged);
-    const qint64 loggedBefore = lastLogged.value(0).value(0).value.toLongLong();
+    const qint64 loggedBefore = lastLogged.value(0).value(0).toLongLong();
+    recordRowsBefore = loggedBefore;
 
     // A generated vehicle with its seven photos, parked for the recall list.
     QString plate;
     QList<QByteArray> photos;
     {
         // Its photos are in the photo table, or in the row (older layout).
-        QList<QList<Cell>> found;
+        QList<Cells> found;
         query(db, QStringLiteral("SELECT 车牌号码, _rowid_ FROM cheliangxinxi v WHERE 状态 = 'WAITTING' AND (车辆照片 IS NOT NULL "
                                  "OR EXISTS (SELECT 1 FROM zhaopian z WHERE z.biao = 'cheliangxinxi' AND z.hang = v._rowid_)) "
                                  "ORDER BY _rowid_ LIMIT 1"),
               {}, &found);
-        plate = QString::fromUtf8(found.value(0).value(0).value.toByteArray());
+        plate = found.value(0).value(0).toString();
         if (plate.isEmpty()) {
             std::fprintf(stderr, "bench: no generated vehicle with photos; run gendata first\n");
             return 1;
         }
-        const qint64 id = found.value(0).value(1).value.toLongLong();
+        const qint64 id = found.value(0).value(1).toLongLong();
         for (const QString& column : vehiclePhotoColumns()) {
             QByteArray bytes;
             if (store::photostore::readPhoto(db, QStringLiteral("cheliangxinxi"), id, column, &bytes) && !bytes.isEmpty())
@@ -1501,7 +1686,8 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
 
     Samples samples;
     Figures figures;
-    Bench b{window, db, dialogs, tmp, samples, figures, {}, {}};
+    Samples record;
+    Bench b{window, db, dialogs, tmp, samples, figures, record, {}, {}};
     for (int run = 0; run < runs && b.failure.isEmpty(); ++run) {
         if (benchRegistration(b, panel, printer, plate, photos, run)) {
             benchPanels(b);
@@ -1519,7 +1705,7 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     window.HideAllPanels();
     settle();
     removeBenchRows(db);
-    if (b.failure.isEmpty())
+    if (b.failure.isEmpty() && !db.onServer())
         statusChangeByLayout(db, photos);
     db.exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = 'WAITTING' WHERE 车牌号码 = ?"), {plate});
     for (const QString& id : archivedPages(db))
@@ -1530,6 +1716,9 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     // The database must be as it was.
     const QMap<QString, QPair<qint64, QByteArray>> after = databaseState(db);
     bool same = before.keys() == after.keys();
+    for (const QString& t : after.keys())
+        if (!before.contains(t))
+            std::fprintf(stderr, "bench: table %s was made during the bench\n", qPrintable(t));
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const QPair<qint64, QByteArray> now = after.value(it.key());
         if (now != it.value()) {
@@ -1551,10 +1740,13 @@ int benchDesks(QApplication& app, const QString& root, int runs, QList<Row>* row
     std::printf("bench: database unchanged (%lld tables, %lld rows)\n", static_cast<long long>(after.size()),
                 static_cast<long long>(total));
     figures.report();
+    if (db.onServer())
+        std::printf("bench: bytes read and written: - (the file's page counters; none on a server)\n");
     for (auto it = b.unseen.cbegin(); it != b.unseen.cend(); ++it)
         std::printf("bench: %s runs statements the observer does not report: %s\n", qPrintable(it.key()),
                     qPrintable(it.value().join(QStringLiteral(" | "))));
     *rows += samples.rows();
+    *recordRows = record.rows();
     return 0;
 }
 
@@ -1580,6 +1772,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString root = QDir(args[0]).absolutePath();
+    if (const QString server = serverOf(root); !server.isEmpty() && !prepareSignIn(server))
+        return 1;
 
     QList<Row> rows;
     QList<double> startCpu, startWall, helloCpu, helloWall;
@@ -1602,8 +1796,10 @@ int main(int argc, char** argv)
                  QStringLiteral("Qt Widgets hello-world program")});
     rows.append({QStringLiteral("start-up to idle window (wall)"), median(startWall), median(helloWall),
                  QStringLiteral("Qt Widgets hello-world program")});
-    if (int rc = benchDesks(app, root, runs, &rows); rc != 0)
+    QList<Row> recordRows;
+    if (int rc = benchDesks(app, root, runs, &rows, &recordRows); rc != 0)
         return rc;
     report(rows, runs);
+    reportRecord(recordRows);
     return 0;
 }
