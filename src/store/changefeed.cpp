@@ -98,14 +98,6 @@ bool readChange(const QString& payload, qint64* sender, Change* change)
     return true;
 }
 
-Status announceChange(Database& db, const RecordEntry& entry)
-{
-    if (!db.onServer())
-        return {};
-    return db.exec(QStringLiteral("SELECT pg_notify(?, CAST(pg_backend_pid() AS TEXT) || ?)"),
-                   {changeChannel(), changePayload(entry)});
-}
-
 ChangeFeed::ChangeFeed(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<store::Change>();

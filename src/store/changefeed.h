@@ -56,11 +56,6 @@ QString changeChannel();
 QString changePayload(const RecordEntry& entry);
 bool readChange(const QString& payload, qint64* sender, Change* change);
 
-// Announces a command to the other desks of the server, inside the
-// command's open transaction: delivered when it commits, never when it
-// rolls back. Nothing on the file.
-Status announceChange(Database& db, const RecordEntry& entry);
-
 class ChangeFeed : public QObject {
     Q_OBJECT
 public:

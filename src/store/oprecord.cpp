@@ -26,6 +26,9 @@ const QStringList& contentColumns()
     return columns;
 }
 
+// The server lock that orders the appends of all desks.
+constexpr qint64 kRecordLock = 0x63616f7a6a696c75; // "caozjilu"
+
 QString quotedList(const QStringList& names)
 {
     QStringList out;
@@ -66,13 +69,20 @@ QString recordHash(const QString& previous, const QStringList& fields)
 
 Status appendRecord(Database& db, const RecordEntry& entry)
 {
-    if (Status s = createRecordTable(db); !s)
-        return s;
-    // On a server, desks appending at the same moment wait for each other
-    // here, so each reads the last link the other wrote.
-    if (db.onServer())
-        if (Status s = db.exec(QStringLiteral("LOCK TABLE caozuojilu IN EXCLUSIVE MODE")); !s)
+    if (db.onServer()) {
+        // The server's schema always holds the table. Desks appending at
+        // the same moment queue on a lock of the transaction (released when
+        // it ends), so each reads the last link the other wrote; the same
+        // statement announces the command to the other desks, delivered
+        // only when the transaction commits.
+        if (Status s = db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS bigint)), "
+                                              "pg_notify(?, CAST(pg_backend_pid() AS TEXT) || ?)"),
+                               {kRecordLock, changeChannel(), changePayload(entry)});
+            !s)
             return s;
+    } else if (Status s = createRecordTable(db); !s) {
+        return s;
+    }
     Query last(&db);
     last.setSql(QStringLiteral("SELECT \"序号\", \"本行散列\" FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1"));
     if (Status s = last.open(); !s)
@@ -101,9 +111,7 @@ Status appendRecord(Database& db, const RecordEntry& entry)
                            params);
         !s)
         return s;
-    // The other desks of a server hear of the command when its transaction
-    // commits.
-    return announceChange(db, entry);
+    return {};
 }
 
 Status verifyRecord(Database& db, QString* where, int* rows)
