@@ -65,9 +65,10 @@ ReturnConfirmation::Result ReturnConfirmation::confirm(const ReturnFacts& f)
 
     // The vehicle must still be out under a contract that one open rental
     // holds; otherwise nothing can be closed and nothing is written.
+    vehicleGone_ = false;
     const QString contract = openContract(f.plate);
     if (contract.isEmpty())
-        return {Outcome::Refused, ReturnField::None};
+        return {Outcome::Refused, ReturnField::None, vehicleGone_};
 
     if (!c_.dialogs->question(kTitle, QStringLiteral("结算数据双方都同意吗？确定终止租赁关系并还车吗？   ")))
         return {Outcome::Cancelled, ReturnField::None};
@@ -78,7 +79,7 @@ ReturnConfirmation::Result ReturnConfirmation::confirm(const ReturnFacts& f)
 
     if (store::Status s = write(f, contract); !s) {
         warn(c_.dialogs, s.error());
-        return {Outcome::Failed, ReturnField::None};
+        return {Outcome::Failed, ReturnField::None, vehicleGone_};
     }
     printReport(f);
     return {Outcome::Done, ReturnField::None};
@@ -93,6 +94,7 @@ QString ReturnConfirmation::openContract(const QString& plate)
         return {};
     }
     if (q.rowCount() == 0) {
+        vehicleGone_ = true;
         warn(c_.dialogs, QStringLiteral("车辆%1不在租赁状态，不能还车，请核对！   ").arg(plate));
         return {};
     }
@@ -128,9 +130,11 @@ store::Status ReturnConfirmation::write(const ReturnFacts& f, const QString& con
             s = c_.db->exec(QStringLiteral("UPDATE cheliangxinxi SET 状态 = ? WHERE 车牌号码 = ? AND 状态 = ? "
                                            "AND 当前合同编号 = ?"),
                             {store::stateWaiting(), f.plate, store::stateRunning(), contract});
-        if (s && c_.db->changes() != 1)
+        if (s && c_.db->changes() != 1) {
+            vehicleGone_ = true;
             s = store::Status::failure(
                 QStringLiteral("车辆%1刚被其他柜台办理了还车，本次还车没有保存。请重新选择车辆！   ").arg(f.plate));
+        }
         if (s) {
             store::Select vehicle;
             vehicle.table = kVehicles;

@@ -37,6 +37,9 @@ public:
     struct Result {
         Outcome outcome = Outcome::Refused;
         ReturnField focus = ReturnField::None;
+        // The vehicle is no longer out (another desk returned it): the
+        // desk's plate list is read again.
+        bool vehicleGone = false;
     };
 
     explicit ReturnConfirmation(const DeskContext& context) : c_(context) {}
@@ -57,4 +60,5 @@ private:
     store::Status write(const ReturnFacts& facts, const QString& contract);
 
     DeskContext c_;
+    bool vehicleGone_ = false; // set by the last confirmation's reads and write
 };

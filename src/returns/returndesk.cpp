@@ -304,6 +304,12 @@ void ReturnDesk::Button26Click()
                               returned_->policyReturned};
     if (QWidget* w = focus[int(result.focus)])
         w->setFocus();
+    if (result.vehicleGone) {
+        // Another desk returned it: it leaves the list and the desk's
+        // choice; what the operator typed stays.
+        LoadRentedPlates();
+        rental_->plate->setFocus();
+    }
     if (result.outcome != ReturnConfirmation::Outcome::Done)
         return;
     returned_->box->setEnabled(false);

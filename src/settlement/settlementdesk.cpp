@@ -362,8 +362,18 @@ void SettlementDesk::Button28Click()
     account.ownerAmount = ownerAmount_;
     account.inspection1 = inspection1_->toPlainText();
     account.inspection2 = inspection2_->toPlainText();
-    if (store::Status s = settlement::writeSettlement(*c_.db, account, c_.clock->now()); !s)
-        return warn(s.error());
+    if (store::Status s = settlement::writeSettlement(*c_.db, account, c_.clock->now()); !s) {
+        warn(s.error());
+        // A vehicle another desk rented or settled meanwhile leaves the
+        // list and the desk's choice; the rest of the desk stays.
+        if (QStringList plates; waitingPlates(&plates) && !plates.contains(account.plate)) {
+            const QSignalBlocker quiet(plate_);
+            plate_->clear();
+            plate_->addItems(plates);
+            plate_->setCurrentIndex(-1);
+        }
+        return;
+    }
     // The report, then the farewell.
     Button29Click();
     inform(QStringLiteral("欢迎再次合作，愿合作愉快！    "));

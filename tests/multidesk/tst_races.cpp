@@ -111,6 +111,11 @@ void TestRaces::loserRefused()
         // The renter's details stay; the vehicle lists show the fleet as it is.
         QCOMPARE(deskA.e("Edit30")->text(), QStringLiteral("甲"));
         QCOMPARE(deskA.w<QComboBox>("ComboBox9")->findText(plate0), -1);
+    } else if (a == "return" || a == "settle") {
+        // The vehicle taken elsewhere leaves the desk's plate list and choice.
+        auto* plates = deskA.w<QComboBox>(a == "return" ? "ComboBox23" : "ComboBox18");
+        QCOMPARE(plates->findText(plate0), -1);
+        QCOMPARE(plates->currentIndex(), -1);
     }
     store::setRecordOperator({});
 }
