@@ -13,6 +13,8 @@
 namespace {
 
 const QString kTitle = QStringLiteral("提示信息");
+// When the wait after wrong passwords ends, kept across a restart.
+const QString kWaitKey = QStringLiteral("signin/waitUntil");
 
 QLineEdit* passwordField(QWidget* parent, const QString& name)
 {
@@ -32,8 +34,9 @@ Qt::WindowFlags fixedDialog()
 
 } // namespace
 
-SignInDialog::SignInDialog(store::Database* db, Clock* clock, Dialogs* dialogs, QWidget* parent)
-    : QDialog(parent, fixedDialog()), db_(db), clock_(clock), dialogs_(dialogs)
+SignInDialog::SignInDialog(store::Database* db, Clock* clock, Dialogs* dialogs, QWidget* parent,
+                           store::Settings* settings)
+    : QDialog(parent, fixedDialog()), db_(db), clock_(clock), dialogs_(dialogs), settings_(settings)
 {
     setObjectName(QStringLiteral("SignInDialog"));
     setWindowTitle(QStringLiteral("操作员登录"));
@@ -47,6 +50,9 @@ SignInDialog::SignInDialog(store::Database* db, Clock* clock, Dialogs* dialogs, 
     ok_->setDefault(true);
     auto* quit = new QPushButton(QStringLiteral("退出"), this);
     quit->setObjectName(QStringLiteral("quitButton"));
+    // Enter never quits: while the wait disables "登录" the focus may rest
+    // on this button.
+    quit->setAutoDefault(false);
     wait_ = new QLabel(this);
     wait_->setObjectName(QStringLiteral("waitLabel"));
     wait_->setWordWrap(true);
@@ -68,6 +74,37 @@ SignInDialog::SignInDialog(store::Database* db, Clock* clock, Dialogs* dialogs, 
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     adjustSize();
     setFixedSize(sizeHint());
+    // A wait begun before a restart goes on (never longer than one wait).
+    if (settings_) {
+        const QDateTime until = QDateTime::fromString(settings_->text(kWaitKey), Qt::ISODate);
+        const QDateTime now = clock_->now();
+        if (until.isValid() && until > now) {
+            until_ = until > now.addSecs(waitSeconds) ? now.addSecs(waitSeconds) : until;
+            startWait();
+        }
+    }
+}
+
+void SignInDialog::keepWait(const QDateTime& until)
+{
+    if (!settings_)
+        return;
+    if (until.isValid())
+        settings_->setText(kWaitKey, until.toString(Qt::ISODate));
+    else if (settings_->text(kWaitKey).isEmpty())
+        return;
+    else
+        settings_->remove(kWaitKey);
+    settings_->save(); // a settings file that cannot be written only loses the wait
+}
+
+void SignInDialog::startWait()
+{
+    name_->setEnabled(false);
+    password_->setEnabled(false);
+    ok_->setEnabled(false);
+    refreshWait();
+    ticker_->start();
 }
 
 int SignInDialog::secondsToWait() const
@@ -110,6 +147,7 @@ void SignInDialog::signIn()
     if (!op.name.isEmpty()) {
         op_ = op;
         wrong_ = 0;
+        keepWait({});
         accept();
         return;
     }
@@ -120,11 +158,8 @@ void SignInDialog::signIn()
     // Three wrong in a row: the next try only after the wait.
     wrong_ = 0;
     until_ = clock_->now().addSecs(waitSeconds);
-    name_->setEnabled(false);
-    password_->setEnabled(false);
-    ok_->setEnabled(false);
-    refreshWait();
-    ticker_->start();
+    keepWait(until_);
+    startWait();
 }
 
 OperatorForm::OperatorForm(Kind kind, store::Database* db, Dialogs* dialogs, const QString& name, QWidget* parent)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "operators.h"
+#include "settings.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -23,7 +24,10 @@ public:
     static constexpr int triesBeforeWait = 3;
     static constexpr int waitSeconds = 30;
 
-    SignInDialog(store::Database* db, Clock* clock, Dialogs* dialogs, QWidget* parent = nullptr);
+    // A wait begun before the program was last closed goes on, when the
+    // installation's settings are given (the wait is kept there).
+    SignInDialog(store::Database* db, Clock* clock, Dialogs* dialogs, QWidget* parent = nullptr,
+                 store::Settings* settings = nullptr);
 
     // The operator signed in once accepted.
     const store::Operator& signedIn() const { return op_; }
@@ -39,9 +43,14 @@ public slots:
     void refreshWait();
 
 private:
+    // Disables the fields until until_ and counts down.
+    void startWait();
+    void keepWait(const QDateTime& until);
+
     store::Database* db_;
     Clock* clock_;
     Dialogs* dialogs_;
+    store::Settings* settings_;
     QLineEdit* name_;
     QLineEdit* password_;
     QPushButton* ok_;

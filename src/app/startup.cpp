@@ -179,7 +179,7 @@ bool MainWindow::signIn()
             return false;
         op = {first.name(), store::Role::Manager, true};
     } else {
-        SignInDialog dialog(&db_, s_.clock, s_.dialogs, this);
+        SignInDialog dialog(&db_, s_.clock, s_.dialogs, this, &settings_);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         op = dialog.signedIn();

@@ -68,6 +68,7 @@ private slots:
     void firstManagerOnEmptyTable();
     void signInAndTrayLock();
     void wrongPasswordsWait();
+    void waitOutlastsARestart();
     void operatorWritesAreRecorded();
     void operatorsDialog();
     void rolesRefused_data();
@@ -195,6 +196,45 @@ void TestOperators::wrongPasswordsWait()
     dialog.signIn();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.signedIn().name, kClerk);
+}
+
+void TestOperators::waitOutlastsARestart()
+{
+    TempInstall install;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    store::addOperator(install.db(), kClerk, store::Role::Clerk, kClerkPassword);
+    {
+        store::Settings settings(install.settingsFile());
+        SignInDialog dialog(&install.db(), &clock, &dialogs, nullptr, &settings);
+        dialog.findChild<QLineEdit*>(QStringLiteral("operatorName"))->setText(kClerk);
+        for (int i = 0; i < SignInDialog::triesBeforeWait; ++i) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("operatorPassword"))->setText(QStringLiteral("wrong"));
+            dialog.signIn();
+        }
+        QCOMPARE(dialog.secondsToWait(), 30);
+        // Enter with "登录" disabled does not press "退出".
+        dialog.show();
+        dialog.findChild<QPushButton*>(QStringLiteral("quitButton"))->setFocus();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+    }
+    // The program started again 10 s later: the wait goes on.
+    clock.moment = clock.moment.addSecs(10);
+    store::Settings settings(install.settingsFile());
+    SignInDialog again(&install.db(), &clock, &dialogs, nullptr, &settings);
+    QCOMPARE(again.secondsToWait(), 20);
+    QVERIFY(!again.findChild<QLineEdit*>(QStringLiteral("operatorPassword"))->isEnabled());
+    // Once it is over, a right password signs in and the wait is forgotten.
+    clock.moment = clock.moment.addSecs(20);
+    again.refreshWait();
+    again.findChild<QLineEdit*>(QStringLiteral("operatorName"))->setText(kClerk);
+    again.findChild<QLineEdit*>(QStringLiteral("operatorPassword"))->setText(kClerkPassword);
+    again.signIn();
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    store::Settings after(install.settingsFile());
+    SignInDialog third(&install.db(), &clock, &dialogs, nullptr, &after);
+    QCOMPARE(third.secondsToWait(), 0);
 }
 
 void TestOperators::operatorWritesAreRecorded()
