@@ -836,11 +836,14 @@ void settle()
 }
 
 // Waits a moment for events (a decoded photo coming back) without spinning.
+// Returns as soon as events arrive (a decoded picture is one), at the
+// latest after 50 ms, so that a finished decode is seen when it lands.
 void waitForEvents()
 {
-    QEventLoop loop;
-    QTimer::singleShot(2, &loop, &QEventLoop::quit);
-    loop.exec();
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(50);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Returns when every photo slot below the widget shows its picture and the
@@ -934,12 +937,17 @@ struct Bench {
             readBefore = bytesReadFromFile(db);
             f();
         }, &t);
+        // The desk's answers painted: what the operator sees first, with
+        // the pictures decoded by then.
+        QCoreApplication::processEvents();
+        const double painted = nowMs() - t;
         untilShown(in);
         const double shown = nowMs() - t;
         if (readBefore >= 0)
             figures.add(action + QStringLiteral(": read from the store to show it"), (bytesReadFromFile(db) - readBefore) / 1024.0);
         const double alone = replay(db, statements);
         samples.add(action + QStringLiteral(": answers"), answers, alone, its());
+        samples.add(action + QStringLiteral(": answers on screen"), painted, alone, its());
         samples.add(action + QStringLiteral(": photos shown"), shown, alone, its());
     }
     bool fail(const QString& what)
