@@ -13,7 +13,8 @@
 # trusts every local connection to it. Run as root, the server runs as the
 # system user rentalmgr-pg (made when missing; PostgreSQL refuses to run as
 # root) and root connects as the database superuser "root"; DIR's parent
-# folders must then be open to that user.
+# folders must then be open to that user. PGCLUSTER_DURABLE=1 at start keeps
+# the server's disk syncs at commit (as a real server), for measuring.
 set -euo pipefail
 
 owner=rentalmgr-pg
@@ -88,11 +89,13 @@ listen_addresses = ''
 unix_socket_directories = '$dir'
 unix_socket_permissions = 0777
 port = $port
-fsync = off
-synchronous_commit = off
-full_page_writes = off
 max_connections = 50
 EOF
+  # Commits wait for the disk only when asked (PGCLUSTER_DURABLE=1), as a
+  # real server's do; tests need no durability.
+  if [ -z "${PGCLUSTER_DURABLE:-}" ]; then
+    printf 'fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n' >>"$dir/data/postgresql.conf"
+  fi
   echo "$port" >"$dir/port"
   pgctl -w -t 60 start || { server_log_tail; die "the server in $dir did not start"; }
 
