@@ -35,15 +35,26 @@ void MainWindow::editCompany()
 void MainWindow::checkRecord()
 {
     QString where;
+    QString tail;
     int rows = 0;
-    if (const store::Status s = store::verifyRecord(db_, &where, &rows); !s) {
+    // The last row a check at this desk found is kept in the installation's
+    // settings: a row removed from the end is found by the next check here.
+    const QString checkedKey = QStringLiteral("record/checkedUpTo");
+    if (const store::Status s = store::verifyRecord(db_, settings_.text(checkedKey), &where, &rows, &tail); !s) {
         s_.dialogs->message(QStringLiteral("提示信息"), QStringLiteral("无法核对操作记录：%1").arg(s.error()), Dialogs::Icon::Error);
         return;
     }
     if (!where.isEmpty()) {
-        s_.dialogs->message(QStringLiteral("提示信息"), where + QStringLiteral("\n请保留数据库文件，与管理员联系查明原因。    "),
+        s_.dialogs->message(QStringLiteral("提示信息"),
+                            where + (db_.onServer() ? QStringLiteral("\n请保留数据库，与管理员联系查明原因。    ")
+                                                    : QStringLiteral("\n请保留数据库文件，与管理员联系查明原因。    ")),
                             Dialogs::Icon::Warning);
         return;
+    }
+    if (!tail.isEmpty() && tail != settings_.text(checkedKey)) {
+        settings_.setText(checkedKey, tail);
+        if (const store::Status saved = settings_.save(); !saved)
+            s_.dialogs->message(QStringLiteral("提示信息"), saved.error());
     }
     s_.dialogs->message(QStringLiteral("提示信息"),
                         rows == 0 ? QStringLiteral("操作记录完整：还没有任何操作记录。    ")

@@ -29,6 +29,12 @@ const QStringList& contentColumns()
 // The server lock that orders the appends of all desks.
 constexpr qint64 kRecordLock = 0x63616f7a6a696c75; // "caozjilu"
 
+// "第3号" or "第3号至第5号".
+QString numbersText(qint64 from, qint64 to)
+{
+    return from == to ? QStringLiteral("第%1号").arg(from) : QStringLiteral("第%1号至第%2号").arg(from).arg(to);
+}
+
 QString quotedList(const QStringList& names)
 {
     QStringList out;
@@ -116,6 +122,13 @@ Status appendRecord(Database& db, const RecordEntry& entry)
 
 Status verifyRecord(Database& db, QString* where, int* rows)
 {
+    QString tail;
+    return verifyRecord(db, {}, where, rows, &tail);
+}
+
+Status verifyRecord(Database& db, const QString& checkedBefore, QString* where, int* rows, QString* tail)
+{
+    tail->clear();
     where->clear();
     if (rows)
         *rows = 0;
@@ -139,7 +152,7 @@ Status verifyRecord(Database& db, QString* where, int* rows)
         const qint64 sequence = q.text(QStringLiteral("序号")).toLongLong();
         if (sequence != expected) {
             *where = sequence > expected
-                         ? QStringLiteral("操作记录在第%1号处断开：第%2号至第%3号记录已被删除。").arg(sequence).arg(expected).arg(sequence - 1)
+                         ? QStringLiteral("操作记录在第%1号处断开：%2记录已被删除。").arg(sequence).arg(numbersText(expected, sequence - 1))
                          : QStringLiteral("操作记录在第%1号处断开：序号重复或倒退。").arg(sequence);
             return {};
         }
@@ -164,6 +177,29 @@ Status verifyRecord(Database& db, QString* where, int* rows)
         previous = sum;
         ++expected;
     }
+    const qint64 last = expected - 1;
+    if (last > 0)
+        *tail = QString::number(last) + QLatin1Char(':') + previous;
+    // The end of the record against what this desk found there before.
+    const qsizetype colon = checkedBefore.indexOf(QLatin1Char(':'));
+    bool number = false;
+    const qint64 before = checkedBefore.left(colon).toLongLong(&number);
+    if (colon < 0 || !number || before <= 0)
+        return {};
+    if (before > last) {
+        *where = QStringLiteral("操作记录在第%1号之后断开：本终端上次核对时已记录到第%2号，%3记录已被删除。")
+                     .arg(last)
+                     .arg(before)
+                     .arg(numbersText(last + 1, before));
+        return {};
+    }
+    // The row found last time must be the same row.
+    for (q.first(); !q.eof(); q.next())
+        if (q.text(QStringLiteral("序号")).toLongLong() == before) {
+            if (q.text(QStringLiteral("本行散列")) != checkedBefore.mid(colon + 1))
+                *where = QStringLiteral("操作记录在第%1号处断开：第%1号及以前的记录与本终端上次核对时不同，已被改动过。").arg(before);
+            break;
+        }
     return {};
 }
 

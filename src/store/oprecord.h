@@ -47,6 +47,10 @@ Status appendRecord(Database& db, const RecordEntry& entry);
 // the sentence that says at which sequence number it breaks and how (rows
 // deleted, a row altered, rows moved). *rows (optional) gets the row count.
 Status verifyRecord(Database& db, QString* where, int* rows = nullptr);
+// The same check, which also holds the record to the last row a check at
+// this desk found ("number:hash", empty: none): a row removed from the end
+// since then is found too. *tail gets the last row now (empty: no rows).
+Status verifyRecord(Database& db, const QString& checkedBefore, QString* where, int* rows, QString* tail);
 
 // The hash a row holds: SHA-256 (hex) of the previous row's hash and the
 // row's fields in a fixed order.

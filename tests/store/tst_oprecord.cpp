@@ -96,9 +96,9 @@ void TestOpRecord::tamperingIsFound_data()
     QTest::addColumn<QString>("found");
 
     QTest::newRow("a row deleted") << QStringList{QStringLiteral("DELETE FROM caozuojilu WHERE 序号 = 3")}
-                                   << QStringLiteral("操作记录在第4号处断开：第3号至第3号记录已被删除。");
+                                   << QStringLiteral("操作记录在第4号处断开：第3号记录已被删除。");
     QTest::newRow("the first row deleted") << QStringList{QStringLiteral("DELETE FROM caozuojilu WHERE 序号 = 1")}
-                                           << QStringLiteral("操作记录在第2号处断开：第1号至第1号记录已被删除。");
+                                           << QStringLiteral("操作记录在第2号处断开：第1号记录已被删除。");
     QTest::newRow("an amount altered")
         << QStringList{QStringLiteral("UPDATE caozuojilu SET 金额 = '实收租金：30' WHERE 序号 = 2")}
         << QStringLiteral("操作记录在第2号处断开：第2号记录的内容被改动过。");
@@ -111,6 +111,12 @@ void TestOpRecord::tamperingIsFound_data()
         << QStringList{QStringLiteral("DELETE FROM caozuojilu WHERE 序号 = 2"),
                        QStringLiteral("UPDATE caozuojilu SET 序号 = 序号 - 1 WHERE 序号 > 2")}
         << QStringLiteral("操作记录在第2号处断开：该行与前一行不相接，前面的记录被删除或改动过。");
+    // Found against the last row the desk's previous check saw.
+    QTest::newRow("the last row deleted") << QStringList{QStringLiteral("DELETE FROM caozuojilu WHERE 序号 = 4")}
+                                          << QStringLiteral("操作记录在第3号之后断开：本终端上次核对时已记录到第4号，第4号记录已被删除。");
+    QTest::newRow("the last two rows deleted")
+        << QStringList{QStringLiteral("DELETE FROM caozuojilu WHERE 序号 > 2")}
+        << QStringLiteral("操作记录在第2号之后断开：本终端上次核对时已记录到第4号，第3号至第4号记录已被删除。");
 }
 
 void TestOpRecord::tamperingIsFound()
@@ -120,11 +126,18 @@ void TestOpRecord::tamperingIsFound()
     TempInstall inst;
     for (int i = 1; i <= 4; ++i)
         appendOne(inst.db(), QStringLiteral("租车"), QStringLiteral("【租】20240305000%1").arg(i));
+    // A check before: whole, its last row kept.
+    QString where;
+    QString checked;
+    int rows = 0;
+    QVERIFY(verifyRecord(inst.db(), {}, &where, &rows, &checked));
+    QVERIFY2(where.isEmpty(), qPrintable(where));
+    QVERIFY(checked.startsWith(QStringLiteral("4:")));
     // By hand, as someone with the key could.
     for (const QString& sql : statements)
         QVERIFY(inst.db().exec(sql));
-    QString where;
-    QVERIFY(verifyRecord(inst.db(), &where));
+    QString tail;
+    QVERIFY(verifyRecord(inst.db(), checked, &where, &rows, &tail));
     QCOMPARE(where, found);
 }
 
