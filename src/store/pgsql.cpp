@@ -1,5 +1,7 @@
 #include "pgsql.h"
 
+#include <QHash>
+
 #include "pgconnection.h"
 #include "schema.h"
 #include "sqltext.h"
@@ -624,6 +626,20 @@ private:
 
 } // namespace
 
-QString translate(const QString& sqliteText) { return Translator(tokenize(sqliteText)).run(); }
+QString translate(const QString& sqliteText)
+{
+    // The translation depends on the text alone, and the desks run the same
+    // few hundred statements again and again: each is translated once per
+    // thread (a text with values written into it may fill the table, which
+    // then starts again).
+    thread_local QHash<QString, QString> done;
+    if (const auto it = done.constFind(sqliteText); it != done.cend())
+        return it.value();
+    if (done.size() >= 2048)
+        done.clear();
+    QString translated = Translator(tokenize(sqliteText)).run();
+    done.insert(sqliteText, translated);
+    return translated;
+}
 
 } // namespace store::pg
