@@ -50,8 +50,9 @@ OperatorsDialog::OperatorsDialog(store::Database* db, store::Settings* settings,
         return b;
     };
     connect(button("addButton", QStringLiteral("添加")), &QPushButton::clicked, this, &OperatorsDialog::addOperator);
-    connect(button("deactivateButton", QStringLiteral("停用")), &QPushButton::clicked, this,
-            &OperatorsDialog::deactivateSelected);
+    toggle_ = button("deactivateButton", QStringLiteral("停用"));
+    connect(toggle_, &QPushButton::clicked, this, &OperatorsDialog::deactivateSelected);
+    connect(list_, &QTableWidget::currentCellChanged, this, &OperatorsDialog::showToggle);
     connect(button("resetButton", QStringLiteral("重设口令")), &QPushButton::clicked, this, &OperatorsDialog::resetSelected);
     row->addStretch();
     connect(button("closeButton", QStringLiteral("关闭")), &QPushButton::clicked, this, &QDialog::accept);
@@ -75,6 +76,15 @@ void OperatorsDialog::reload()
     }
     if (!all.isEmpty() && list_->currentRow() < 0)
         list_->selectRow(0);
+    showToggle();
+}
+
+void OperatorsDialog::showToggle()
+{
+    const int row = list_->currentRow();
+    const bool off = list_->item(row, 2) && list_->item(row, 2)->text() == QStringLiteral("已停用");
+    if (toggle_)
+        toggle_->setText(off ? QStringLiteral("启用") : QStringLiteral("停用"));
 }
 
 QString OperatorsDialog::selectedName() const
@@ -95,6 +105,16 @@ void OperatorsDialog::deactivateSelected()
     const QString name = selectedName();
     if (name.isEmpty()) {
         dialogs_->message(kTitle, QStringLiteral("请先在列表中选中一位操作员。    "));
+        return;
+    }
+    const int row = list_->currentRow();
+    if (list_->item(row, 2) && list_->item(row, 2)->text() == QStringLiteral("已停用")) {
+        // A deactivated operator (one deactivated by mistake, say) comes back.
+        if (!dialogs_->question(kTitle, QStringLiteral("操作员“%1”已经停用。要重新启用吗？").arg(name)))
+            return;
+        if (const store::Status s = store::activateOperator(*db_, name); !s)
+            dialogs_->message(kTitle, s.error());
+        reload();
         return;
     }
     if (name == store::signedIn().name) {

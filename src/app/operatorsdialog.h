@@ -9,6 +9,7 @@
 
 class Dialogs;
 class QCheckBox;
+class QPushButton;
 class QTableWidget;
 
 namespace store { class Settings; }
@@ -32,11 +33,14 @@ public slots:
     void setSignInOn(bool on);
 
 private:
+    // "停用" on an operator in use, "启用" on a deactivated one.
+    void showToggle();
     QString selectedName() const;
 
     store::Database* db_;
     store::Settings* settings_;
     Dialogs* dialogs_;
     QTableWidget* list_;
+    QPushButton* toggle_ = nullptr;
     QCheckBox* signIn_ = nullptr;
 };

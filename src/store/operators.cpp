@@ -139,6 +139,21 @@ Status deactivateOperator(Database& db, const QString& name)
                            {QStringLiteral("停用操作员"), {name}, {}, {}, {}});
 }
 
+Status activateOperator(Database& db, const QString& name)
+{
+    if (Status s = createOperatorsTable(db); !s)
+        return s;
+    bool exists = false, active = false;
+    if (Status s = find(db, name, &exists, &active); !s)
+        return s;
+    if (!exists)
+        return refuse(QStringLiteral("没有名为“%1”的操作员。").arg(name));
+    if (active)
+        return refuse(QStringLiteral("操作员“%1”正在使用，不必启用。").arg(name));
+    return writeWithRecord(db, QStringLiteral("UPDATE caozuoyuan SET \"在用\" = '1' WHERE \"姓名\" = ?"), {name},
+                           {QStringLiteral("启用操作员"), {name}, {}, {}, {}});
+}
+
 Status resetOperatorPassword(Database& db, const QString& name, const QString& password)
 {
     if (password.isEmpty())

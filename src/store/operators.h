@@ -49,6 +49,8 @@ Status activeManagerCount(Database& db, int* out);
 // changes nothing.
 Status addOperator(Database& db, const QString& name, Role role, const QString& password);
 Status deactivateOperator(Database& db, const QString& name);
+// Lets a deactivated operator sign in again.
+Status activateOperator(Database& db, const QString& name);
 Status resetOperatorPassword(Database& db, const QString& name, const QString& password);
 
 // *out gets the operator when the name is an active operator's and the

@@ -266,6 +266,13 @@ void TestOperators::operatorWritesAreRecorded()
     QCOMPARE(lastRecord(db, "操作"), QStringLiteral("停用操作员"));
     QVERIFY(store::checkOperator(db, kClerk, QStringLiteral("new-pass"), &op));
     QVERIFY(op.name.isEmpty()); // deactivated: no sign-in
+    // Activated again, the operator signs in again; twice is refused.
+    QVERIFY(store::activateOperator(db, kClerk));
+    QCOMPARE(lastRecord(db, "操作"), QStringLiteral("启用操作员"));
+    QVERIFY(store::checkOperator(db, kClerk, QStringLiteral("new-pass"), &op));
+    QCOMPARE(op.name, kClerk);
+    QVERIFY(!store::activateOperator(db, kClerk));
+    QVERIFY(store::deactivateOperator(db, kClerk));
     // The passwords are kept as salted hashes only.
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM caozuoyuan WHERE \"口令散列\" LIKE '%new-pass%' "
                                       "OR \"盐\" = (SELECT \"盐\" FROM caozuoyuan WHERE \"姓名\" = '王经理') AND \"姓名\" <> '王经理'")),
@@ -295,6 +302,15 @@ void TestOperators::operatorsDialog()
     QCOMPARE(dialog.list()->item(0, 0)->text(), kClerk);
     QCOMPARE(dialog.list()->item(0, 1)->text(), QStringLiteral("职员"));
     dialog.list()->selectRow(0);
+    auto* toggle = dialog.findChild<QPushButton*>(QStringLiteral("deactivateButton"));
+    QCOMPARE(toggle->text(), QStringLiteral("停用"));
+    dialog.deactivateSelected();
+    QCOMPARE(dialog.list()->item(0, 2)->text(), QStringLiteral("已停用"));
+    // The same button brings a deactivated operator back.
+    QCOMPARE(toggle->text(), QStringLiteral("启用"));
+    dialog.deactivateSelected();
+    QCOMPARE(dialog.list()->item(0, 2)->text(), QStringLiteral("在用"));
+    QCOMPARE(toggle->text(), QStringLiteral("停用"));
     dialog.deactivateSelected();
     QCOMPARE(dialog.list()->item(0, 2)->text(), QStringLiteral("已停用"));
     // Turning the file's sign-in on with a manager present needs no new one.
