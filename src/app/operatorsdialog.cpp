@@ -14,6 +14,7 @@
 namespace {
 
 const QString kTitle = QStringLiteral("提示信息");
+const QString kDeactivated = QStringLiteral("已停用");
 
 } // namespace
 
@@ -72,19 +73,23 @@ void OperatorsDialog::reload()
         const store::Operator& op = all[i];
         list_->setItem(i, 0, new QTableWidgetItem(op.name));
         list_->setItem(i, 1, new QTableWidgetItem(store::roleText(op.role)));
-        list_->setItem(i, 2, new QTableWidgetItem(op.active ? QStringLiteral("在用") : QStringLiteral("已停用")));
+        list_->setItem(i, 2, new QTableWidgetItem(op.active ? QStringLiteral("在用") : kDeactivated));
     }
     if (!all.isEmpty() && list_->currentRow() < 0)
         list_->selectRow(0);
     showToggle();
 }
 
+bool OperatorsDialog::selectedIsDeactivated() const
+{
+    const QTableWidgetItem* state = list_->item(list_->currentRow(), 2);
+    return state && state->text() == kDeactivated;
+}
+
 void OperatorsDialog::showToggle()
 {
-    const int row = list_->currentRow();
-    const bool off = list_->item(row, 2) && list_->item(row, 2)->text() == QStringLiteral("已停用");
     if (toggle_)
-        toggle_->setText(off ? QStringLiteral("启用") : QStringLiteral("停用"));
+        toggle_->setText(selectedIsDeactivated() ? QStringLiteral("启用") : QStringLiteral("停用"));
 }
 
 QString OperatorsDialog::selectedName() const
@@ -107,8 +112,7 @@ void OperatorsDialog::deactivateSelected()
         dialogs_->message(kTitle, QStringLiteral("请先在列表中选中一位操作员。    "));
         return;
     }
-    const int row = list_->currentRow();
-    if (list_->item(row, 2) && list_->item(row, 2)->text() == QStringLiteral("已停用")) {
+    if (selectedIsDeactivated()) {
         // A deactivated operator (one deactivated by mistake, say) comes back.
         if (!dialogs_->question(kTitle, QStringLiteral("操作员“%1”已经停用。要重新启用吗？").arg(name)))
             return;

@@ -35,6 +35,7 @@ public slots:
 private:
     // "停用" on an operator in use, "启用" on a deactivated one.
     void showToggle();
+    bool selectedIsDeactivated() const;
     QString selectedName() const;
 
     store::Database* db_;

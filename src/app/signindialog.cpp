@@ -91,10 +91,10 @@ void SignInDialog::keepWait(const QDateTime& until)
         return;
     if (until.isValid())
         settings_->setText(kWaitKey, until.toString(Qt::ISODate));
-    else if (settings_->text(kWaitKey).isEmpty())
-        return;
-    else
+    else if (!settings_->text(kWaitKey).isEmpty())
         settings_->remove(kWaitKey);
+    else
+        return; // nothing kept, nothing to write
     settings_->save(); // a settings file that cannot be written only loses the wait
 }
 

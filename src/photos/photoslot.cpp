@@ -207,33 +207,51 @@ void PhotoSlot::bump()
 
 void PhotoSlot::startDecode(const QSize& target)
 {
+    decodeOnWorker(bytes_, target, true, &PhotoSlot::showDecoded);
+}
+
+void PhotoSlot::decodeOnWorker(const QByteArray& bytes, const QSize& box, bool keep,
+                               void (PhotoSlot::*done)(const QImage&))
+{
     QThreadPool::globalInstance()->start(
-        [slot = QPointer<PhotoSlot>(this), latest = latest_, generation = generation_, bytes = bytes_, target] {
+        [slot = QPointer<PhotoSlot>(this), latest = latest_, generation = generation_, bytes, box, keep, done] {
             // A picture replaced before its turn came (a placeholder set
             // at a reset, a row walked past) is not decoded at all.
             if (latest->load(std::memory_order_relaxed) != generation)
                 return;
-            QImage image = decodeFitted(bytes, target);
-            if (!image.isNull())
-                keepDecoded(bytes, target, image);
+            QImage image = decodeFitted(bytes, box);
+            if (keep && !image.isNull())
+                keepDecoded(bytes, box, image);
             QCoreApplication* app = QCoreApplication::instance();
             if (!app)
                 return; // the program is ending
             QMetaObject::invokeMethod(
                 app,
-                [slot, generation, image = std::move(image)] {
+                [slot, generation, done, image = std::move(image)] {
                     if (!slot || slot->generation_ != generation)
                         return;
                     slot->pending_ = 0;
-                    slot->shown_ = image;
-                    // Bytes whose header looked right but whose picture
-                    // does not decode: shown as a picture that cannot be shown.
-                    slot->undecodable_ = image.isNull();
-                    slot->update();
-                    slot->sharpen();
+                    (slot.data()->*done)(image);
                 },
                 Qt::QueuedConnection);
         });
+}
+
+void PhotoSlot::showDecoded(const QImage& image)
+{
+    shown_ = image;
+    // Bytes whose header looked right but whose picture does not decode:
+    // shown as a picture that cannot be shown.
+    undecodable_ = image.isNull();
+    update();
+    sharpen();
+}
+
+void PhotoSlot::showSharpened(const QImage& image)
+{
+    if (!image.isNull())
+        shown_ = image;
+    update();
 }
 
 void PhotoSlot::setSharpWhenLarge(bool on)
@@ -259,26 +277,7 @@ void PhotoSlot::sharpen()
     if (whole.isEmpty())
         return;
     pending_ = generation_;
-    QThreadPool::globalInstance()->start(
-        [slot = QPointer<PhotoSlot>(this), latest = latest_, generation = generation_, whole, box = size()] {
-            if (latest->load(std::memory_order_relaxed) != generation)
-                return;
-            QImage image = decodeFitted(whole, box);
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app)
-                return;
-            QMetaObject::invokeMethod(
-                app,
-                [slot, generation, image = std::move(image)] {
-                    if (!slot || slot->generation_ != generation)
-                        return;
-                    slot->pending_ = 0;
-                    if (!image.isNull())
-                        slot->shown_ = image;
-                    slot->update();
-                },
-                Qt::QueuedConnection);
-        });
+    decodeOnWorker(whole, size(), false, &PhotoSlot::showSharpened);
 }
 
 void PhotoSlot::setPicture(const QImage& image)

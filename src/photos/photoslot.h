@@ -105,6 +105,12 @@ private:
     // Decodes the held bytes at the given size on the worker thread.
     void decodeLater(const QSize& target);
     void startDecode(const QSize& target);
+    // Decodes bytes fitted into box on a worker (kept among the pictures
+    // decoded lately when keep) and hands the picture to done on this
+    // thread, unless the slot shows another picture by then.
+    void decodeOnWorker(const QByteArray& bytes, const QSize& box, bool keep, void (PhotoSlot::*done)(const QImage&));
+    void showDecoded(const QImage& image);
+    void showSharpened(const QImage& image);
     // A new picture: its generation, also told to decodes still queued.
     void bump();
 

@@ -65,9 +65,15 @@ void SettlementDesk::FillPlateList()
     QStringList plates;
     if (store::Status s = waitingPlates(&plates); !s)
         return warn(s.error());
+    listPlates(plates);
+    showAmount(settlement::amountText(0));
+}
+
+void SettlementDesk::listPlates(const QStringList& plates)
+{
+    plate_->clear();
     plate_->addItems(plates);
     plate_->setCurrentIndex(-1);
-    showAmount(settlement::amountText(0));
 }
 
 store::Status SettlementDesk::waitingPlates(QStringList* plates)
@@ -366,12 +372,8 @@ void SettlementDesk::Button28Click()
         warn(s.error());
         // A vehicle another desk rented or settled meanwhile leaves the
         // list and the desk's choice; the rest of the desk stays.
-        if (QStringList plates; waitingPlates(&plates) && !plates.contains(account.plate)) {
-            const QSignalBlocker quiet(plate_);
-            plate_->clear();
-            plate_->addItems(plates);
-            plate_->setCurrentIndex(-1);
-        }
+        if (QStringList plates; waitingPlates(&plates) && !plates.contains(account.plate))
+            listPlates(plates);
         return;
     }
     // The report, then the farewell.

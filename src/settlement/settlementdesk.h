@@ -68,6 +68,8 @@ protected:
 private:
     // The plates of the vehicles waiting to be rented, in order.
     store::Status waitingPlates(QStringList* plates);
+    // The plates in the picker, none chosen.
+    void listPlates(const QStringList& plates);
     QLineEdit* shownField(const char* name, QWidget* parent);
     QWidget* buildVehicleGroup();
     QWidget* buildOwnerGroup();

@@ -31,6 +31,20 @@ Status find(Database& db, const QString& name, bool* exists, bool* active, Role*
     return {};
 }
 
+// The named operator's state, the table made first; an unknown name is
+// refused with the operator's sentence.
+Status findExisting(Database& db, const QString& name, bool* active, Role* role = nullptr)
+{
+    if (Status s = createOperatorsTable(db); !s)
+        return s;
+    bool exists = false;
+    if (Status s = find(db, name, &exists, active, role); !s)
+        return s;
+    if (!exists)
+        return refuse(QStringLiteral("没有名为“%1”的操作员。").arg(name));
+    return {};
+}
+
 // Runs the write and its record row in one transaction.
 Status writeWithRecord(Database& db, const QString& sql, const QVariantList& params, const RecordEntry& entry)
 {
@@ -117,14 +131,10 @@ Status addOperator(Database& db, const QString& name, Role role, const QString& 
 
 Status deactivateOperator(Database& db, const QString& name)
 {
-    if (Status s = createOperatorsTable(db); !s)
-        return s;
-    bool exists = false, active = false;
+    bool active = false;
     Role role = Role::Clerk;
-    if (Status s = find(db, name, &exists, &active, &role); !s)
+    if (Status s = findExisting(db, name, &active, &role); !s)
         return s;
-    if (!exists)
-        return refuse(QStringLiteral("没有名为“%1”的操作员。").arg(name));
     if (!active)
         return refuse(QStringLiteral("操作员“%1”已经停用。").arg(name));
     if (role == Role::Manager) {
@@ -141,13 +151,9 @@ Status deactivateOperator(Database& db, const QString& name)
 
 Status activateOperator(Database& db, const QString& name)
 {
-    if (Status s = createOperatorsTable(db); !s)
+    bool active = false;
+    if (Status s = findExisting(db, name, &active); !s)
         return s;
-    bool exists = false, active = false;
-    if (Status s = find(db, name, &exists, &active); !s)
-        return s;
-    if (!exists)
-        return refuse(QStringLiteral("没有名为“%1”的操作员。").arg(name));
     if (active)
         return refuse(QStringLiteral("操作员“%1”正在使用，不必启用。").arg(name));
     return writeWithRecord(db, QStringLiteral("UPDATE caozuoyuan SET \"在用\" = '1' WHERE \"姓名\" = ?"), {name},
@@ -158,13 +164,9 @@ Status resetOperatorPassword(Database& db, const QString& name, const QString& p
 {
     if (password.isEmpty())
         return refuse(QStringLiteral("请填写新的口令。"));
-    if (Status s = createOperatorsTable(db); !s)
+    bool active = false;
+    if (Status s = findExisting(db, name, &active); !s)
         return s;
-    bool exists = false, active = false;
-    if (Status s = find(db, name, &exists, &active); !s)
-        return s;
-    if (!exists)
-        return refuse(QStringLiteral("没有名为“%1”的操作员。").arg(name));
     const QByteArray salt = newPasswordSalt();
     return writeWithRecord(db, QStringLiteral("UPDATE caozuoyuan SET \"盐\" = ?, \"口令散列\" = ? WHERE \"姓名\" = ?"),
                            {QString::fromLatin1(salt), QString::fromLatin1(passwordHash(salt, password)), name},

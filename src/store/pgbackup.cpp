@@ -224,18 +224,31 @@ Status verifyDump(const QString& path, int serverVersion, QStringList* entries)
     return {};
 }
 
+namespace {
+
+// What the server's tools need: the server's facts, the folder of client
+// tools as new as the server, and the connection in their environment.
+Status prepareTools(const QString& conninfo, ServerFacts* facts, QString* bin, QProcessEnvironment* env)
+{
+    if (Status s = serverFacts(conninfo, facts); !s)
+        return s;
+    if (Status s = clientTools(facts->version, bin); !s)
+        return s;
+    if (!connectionEnvironment(conninfo, env))
+        return Status::failure(QStringLiteral("数据库服务器的连接设置无法读出。"));
+    return {};
+}
+
+} // namespace
+
 Status dumpServer(const QString& conninfo, const QString& folder, const QDateTime& moment, QString* made,
                   const std::atomic<bool>* stop, const QString& suffix)
 {
     ServerFacts facts;
-    if (Status s = serverFacts(conninfo, &facts); !s)
-        return s;
     QString bin;
-    if (Status s = clientTools(facts.version, &bin); !s)
-        return s;
     QProcessEnvironment env;
-    if (!connectionEnvironment(conninfo, &env))
-        return Status::failure(QStringLiteral("数据库服务器的连接设置无法读出。"));
+    if (Status s = prepareTools(conninfo, &facts, &bin, &env); !s)
+        return s;
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("无法建立备份文件夹 %1").arg(folder));
     const QString target = QDir(folder).filePath(dumpName(moment, suffix));
@@ -273,17 +286,13 @@ Status dumpServer(const QString& conninfo, const QString& folder, const QDateTim
 Status restoreServer(const QString& path, const QString& conninfo)
 {
     ServerFacts facts;
-    if (Status s = serverFacts(conninfo, &facts); !s)
+    QString bin;
+    QProcessEnvironment env;
+    if (Status s = prepareTools(conninfo, &facts, &bin, &env); !s)
         return s;
     QStringList entries;
     if (Status s = verifyDump(path, facts.version, &entries); !s)
         return s;
-    QString bin;
-    if (Status s = clientTools(facts.version, &bin); !s)
-        return s;
-    QProcessEnvironment env;
-    if (!connectionEnvironment(conninfo, &env))
-        return Status::failure(QStringLiteral("数据库服务器的连接设置无法读出。"));
     // Only the entries checked above are restored.
     QTemporaryFile list(QDir::tempPath() + QStringLiteral("/rentalmgr-restore-XXXXXX.list"));
     if (!list.open() || list.write(entries.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !list.flush())
