@@ -354,7 +354,17 @@ double replayRecord(store::Database& db, const QList<Statement>& statements, int
         std::fprintf(stderr, "bench: %s\n", qPrintable(tx.begun().error()));
         return 0;
     }
-    return replay(db, record);
+    if (!db.onServer())
+        return replay(db, record);
+    // On a server the record's statements go in one flight, as the store
+    // sends them.
+    QList<QPair<QString, QVariantList>> flight;
+    for (const Statement& s : record)
+        flight.append({s.sql, s.params});
+    const double start = nowMs();
+    if (const store::Status done = db.serverPipeline(flight); !done)
+        std::fprintf(stderr, "bench: %s\n", qPrintable(done.error()));
+    return nowMs() - start;
 }
 
 // ---- putting the database back ---------------------------------------------------------------

@@ -280,6 +280,16 @@ Status Database::serverExec(const QString& sql, const QVariantList& params, Rows
     return {};
 }
 
+Status Database::serverPipeline(const QList<QPair<QString, QVariantList>>& statements)
+{
+    if (!pg_)
+        return Status::failure(QStringLiteral("数据库未打开"));
+    Status s = pg_->pipeline(statements);
+    if (!s)
+        lastServerError_ = s.error();
+    return s;
+}
+
 Status checkFileSize(Database& db)
 {
     QVariant pageSize, pageCount;

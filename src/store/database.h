@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -102,6 +103,10 @@ public:
     // columns (optional) gets the result's column names first.
     Status each(const QString& sql, const QVariantList& params, const std::function<bool(const QVariantList&)>& visit,
                 QStringList* columns = nullptr);
+    // On a server: statements in the server's own text sent in one flight,
+    // each prepared once per connection; they run in order and the first
+    // failure fails the whole. The file has no such thing and refuses.
+    Status serverPipeline(const QList<QPair<QString, QVariantList>>& statements);
     // The whole result of a select.
     Status select(const QString& sql, const QVariantList& params, Rows* out);
     // Rows changed by the last statement, and the row id the last insert

@@ -73,22 +73,57 @@ QString recordHash(const QString& previous, const QStringList& fields)
     return QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+namespace {
+
+// The row's fields after its sequence number, as the hash covers them.
+QStringList entryFields(const RecordEntry& entry)
+{
+    const QDateTime moment = entry.moment.isValid() ? entry.moment : QDateTime::currentDateTime();
+    return {dateTimeText(moment),
+            recordOperator(),
+            recordDesk(),
+            entry.command,
+            entry.numbers.join(QStringLiteral("，")),
+            entry.plate,
+            entry.amounts.join(QStringLiteral("；"))};
+}
+
+// On a server, the append is one flight of two prepared statements. Desks
+// appending at the same moment queue on a lock of the transaction
+// (released when it ends); the same statement announces the command to the
+// other desks, delivered only when the transaction commits. The insert,
+// a statement of its own and so reading after the lock is held, numbers the
+// row after the last one and computes its hash on the server the same way
+// recordHash does: the previous hash, a record separator, the fields
+// joined by unit separators, as UTF-8, SHA-256 in lowercase hex.
+Status appendOnServer(Database& db, const RecordEntry& entry)
+{
+    static const QString lock = QStringLiteral(
+        "SELECT pg_advisory_xact_lock(CAST($1 AS bigint)), pg_notify($2, CAST(pg_backend_pid() AS text) || $3)");
+    static const QString insert = QStringLiteral(
+        "INSERT INTO caozuojilu (\"序号\", \"时间\", \"操作员\", \"工作站\", \"操作\", \"单号\", \"车牌号码\", \"金额\", "
+        "\"前一散列\", \"本行散列\") "
+        "SELECT n, $1, $2, $3, $4, $5, $6, $7, h, "
+        "encode(sha256(convert_to(h || chr(30) || concat_ws(chr(31), CAST(n AS text), $1, $2, $3, $4, $5, $6, $7), "
+        "'UTF8')), 'hex') "
+        "FROM (SELECT coalesce(last.s, 0) + 1 AS n, coalesce(last.h, '') AS h FROM (SELECT 1) AS one "
+        "LEFT JOIN (SELECT \"序号\" AS s, \"本行散列\" AS h FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1) AS last "
+        "ON true) AS next");
+    QVariantList fields;
+    for (const QString& f : entryFields(entry))
+        fields << f;
+    return db.serverPipeline({{lock, {QString::number(kRecordLock), changeChannel(), changePayload(entry)}},
+                              {insert, fields}});
+}
+
+} // namespace
+
 Status appendRecord(Database& db, const RecordEntry& entry)
 {
-    if (db.onServer()) {
-        // The server's schema always holds the table. Desks appending at
-        // the same moment queue on a lock of the transaction (released when
-        // it ends), so each reads the last link the other wrote; the same
-        // statement announces the command to the other desks, delivered
-        // only when the transaction commits.
-        if (Status s = db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS bigint)), "
-                                              "pg_notify(?, CAST(pg_backend_pid() AS TEXT) || ?)"),
-                               {kRecordLock, changeChannel(), changePayload(entry)});
-            !s)
-            return s;
-    } else if (Status s = createRecordTable(db); !s) {
+    if (db.onServer())
+        return appendOnServer(db, entry);
+    if (Status s = createRecordTable(db); !s)
         return s;
-    }
     Query last(&db);
     last.setSql(QStringLiteral("SELECT \"序号\", \"本行散列\" FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1"));
     if (Status s = last.open(); !s)
@@ -99,25 +134,14 @@ Status appendRecord(Database& db, const RecordEntry& entry)
         sequence = last.text(QStringLiteral("序号")).toLongLong() + 1;
         previous = last.text(QStringLiteral("本行散列"));
     }
-    const QDateTime moment = entry.moment.isValid() ? entry.moment : QDateTime::currentDateTime();
-    const QStringList fields = {QString::number(sequence),
-                                dateTimeText(moment),
-                                recordOperator(),
-                                recordDesk(),
-                                entry.command,
-                                entry.numbers.join(QStringLiteral("，")),
-                                entry.plate,
-                                entry.amounts.join(QStringLiteral("；"))};
+    const QStringList fields = QStringList{QString::number(sequence)} + entryFields(entry);
     QVariantList params;
     for (const QString& f : fields)
         params << f;
     params << previous << recordHash(previous, fields);
-    if (Status s = db.exec(QStringLiteral("INSERT INTO caozuojilu (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                               .arg(quotedList(recordColumns())),
-                           params);
-        !s)
-        return s;
-    return {};
+    return db.exec(QStringLiteral("INSERT INTO caozuojilu (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       .arg(quotedList(recordColumns())),
+                   params);
 }
 
 Status verifyRecord(Database& db, QString* where, int* rows)

@@ -5,6 +5,8 @@
 
 #include <libpq-fe.h>
 
+#include <QCryptographicHash>
+
 #include <memory>
 #include <vector>
 
@@ -13,11 +15,43 @@ namespace store::pg {
 namespace {
 
 constexpr Oid byteaOid = 17;
+constexpr Oid textOid = 25;
 
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+// Values bound to a statement: null, QByteArray as binary bytea, anything
+// else as text.
+struct Bound {
+    explicit Bound(const QVariantList& params)
+        : values(size_t(params.size())), pointers(size_t(params.size()), nullptr), lengths(size_t(params.size()), 0),
+          formats(size_t(params.size()), 0), types(size_t(params.size()), 0)
+    {
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            if (v.isNull())
+                continue;
+            const size_t k = size_t(i);
+            if (v.typeId() == QMetaType::QByteArray) {
+                values[k] = v.toByteArray();
+                formats[k] = 1;
+                types[k] = byteaOid;
+            } else {
+                values[k] = v.toString().toUtf8();
+            }
+            pointers[k] = values[k].constData();
+            lengths[k] = int(values[k].size());
+        }
+    }
+    Bound(const Bound&) = delete;
+    Bound(Bound&& other) noexcept = default;
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;
+};
 
 QString nameOf(PGconn* conn)
 {
@@ -122,6 +156,7 @@ void Connection::close()
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    prepared_.clear();
     depth_ = 0;
     lost_ = lostInTx_ = false;
 }
@@ -203,28 +238,9 @@ Status Connection::run(const QString& sql, const QVariantList& params, Result* o
     observeStatement(sql, params);
     StatementClock clock;
     const QByteArray text = sql.toUtf8();
-    std::vector<QByteArray> values(size_t(params.size()));
-    std::vector<const char*> pointers(size_t(params.size()), nullptr);
-    std::vector<int> lengths(size_t(params.size()), 0);
-    std::vector<int> formats(size_t(params.size()), 0);
-    std::vector<Oid> types(size_t(params.size()), 0);
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        if (v.isNull())
-            continue;
-        const size_t k = size_t(i);
-        if (v.typeId() == QMetaType::QByteArray) {
-            values[k] = v.toByteArray();
-            formats[k] = 1;
-            types[k] = byteaOid;
-        } else {
-            values[k] = v.toString().toUtf8();
-        }
-        pointers[k] = values[k].constData();
-        lengths[k] = int(values[k].size());
-    }
-    ResultPtr res(PQexecParams(conn_, text.constData(), int(params.size()), types.data(), pointers.data(),
-                               lengths.data(), formats.data(), 0));
+    const Bound b(params);
+    ResultPtr res(PQexecParams(conn_, text.constData(), int(params.size()), b.types.data(), b.pointers.data(),
+                               b.lengths.data(), b.formats.data(), 0));
     const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
         if (out) {
@@ -257,6 +273,79 @@ Status Connection::run(const QString& sql, const QVariantList& params, Result* o
     if (res && qstrcmp(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE), "23505") == 0)
         return Status::uniqueFailure(failure);
     return Status::failure(failure);
+}
+
+Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statements)
+{
+    if (Status s = reconnectIfLost(); !s)
+        return s;
+    for (const auto& [sql, params] : statements)
+        observeStatement(sql, params);
+    StatementClock clock;
+    const auto lost = [this] {
+        lost_ = true;
+        lostInTx_ = depth_ > 0;
+        return lostSentence();
+    };
+    const auto failed = [this, &lost](const PGresult* res) {
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            return lost();
+        const QString failure = statementFailure(res, QString::fromUtf8(PQerrorMessage(conn_)));
+        if (res && qstrcmp(PQresultErrorField(res, PG_DIAG_SQLSTATE), "23505") == 0)
+            return Status::uniqueFailure(failure);
+        return Status::failure(failure);
+    };
+    // Each text is prepared once, under a name made from it.
+    QList<QByteArray> names;
+    std::vector<Bound> bound;
+    for (const auto& [sql, params] : statements) {
+        const QByteArray text = sql.toUtf8();
+        const QByteArray name = "rm_" + QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(24);
+        bound.emplace_back(params);
+        if (!prepared_.contains(name)) {
+            // Values not bytea are declared text, so a text can use one
+            // wherever a text goes.
+            std::vector<Oid> declared = bound.back().types;
+            for (Oid& t : declared)
+                if (t == 0)
+                    t = textOid;
+            ResultPtr res(PQprepare(conn_, name.constData(), text.constData(), int(params.size()), declared.data()));
+            if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+                return failed(res.get());
+            prepared_.insert(name);
+        }
+        names << name;
+    }
+    if (!PQenterPipelineMode(conn_))
+        return failed(nullptr);
+    bool sent = true;
+    for (qsizetype i = 0; i < names.size() && sent; ++i) {
+        const Bound& b = bound[size_t(i)];
+        sent = PQsendQueryPrepared(conn_, names[i].constData(), int(b.pointers.size()), b.pointers.data(),
+                                   b.lengths.data(), b.formats.data(), 0) == 1;
+    }
+    if (!sent || !PQpipelineSync(conn_)) {
+        const Status s = failed(nullptr);
+        PQexitPipelineMode(conn_);
+        return s;
+    }
+    // One result and its end per statement (an aborted one for each after a
+    // failure), then the sync.
+    Status outcome;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        ResultPtr res(PQgetResult(conn_));
+        if (!res)
+            return lost();
+        const ExecStatusType st = PQresultStatus(res.get());
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && outcome)
+            outcome = failed(res.get());
+        while (ResultPtr rest{PQgetResult(conn_)})
+            ;
+    }
+    ResultPtr sync(PQgetResult(conn_));
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
+        return PQstatus(conn_) == CONNECTION_BAD ? lost() : (outcome ? failed(sync.get()) : outcome);
+    return outcome;
 }
 
 Status Connection::exec(const QString& sql, const QVariantList& params, Result* out)

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
@@ -50,6 +51,13 @@ public:
     // connection was lost every command fails until the transaction is
     // rolled back, so nothing of it is written half.
     Status exec(const QString& sql, const QVariantList& params = {}, Result* out = nullptr);
+    // Statements in the server's text sent together in one flight (libpq's
+    // pipeline), each prepared once per connection by its text (values
+    // always of the same kinds: text, or QByteArray as bytea). They run in
+    // order on the server, each with its own snapshot; the first failure
+    // fails the whole and skips the rest. For a short sequence run by every
+    // command, whose round trips would cost more than its work.
+    Status pipeline(const QList<QPair<QString, QVariantList>>& statements);
     // First cell of the first row, or a null QVariant.
     Status scalar(const QString& sql, const QVariantList& params, QVariant* out);
 
@@ -86,6 +94,7 @@ private:
     bool lost_ = false;         // the connection broke; made again at the next command
     bool lostInTx_ = false;     // ... inside a transaction not yet rolled back
     QStringList channels_;
+    QSet<QByteArray> prepared_; // statement names prepared on this connection
 };
 
 // The operator's sentence for a failed connection attempt, from libpq's

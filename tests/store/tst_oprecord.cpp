@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <mutex>
+#include <thread>
+
 using namespace store;
 
 namespace {
@@ -37,6 +40,7 @@ private slots:
     void tamperingIsFound_data();
     void tamperingIsFound();
     void rewrittenHashIsFoundAtTheNextRow();
+    void desksAppendingAtOnceKeepOneChain();
 };
 
 void TestOpRecord::rowsChainAndKeepTheirFields()
@@ -159,6 +163,47 @@ void TestOpRecord::rewrittenHashIsFoundAtTheNextRow()
     QString where;
     QVERIFY(verifyRecord(inst.db(), &where));
     QCOMPARE(where, QStringLiteral("操作记录在第3号处断开：该行与前一行不相接，前面的记录被删除或改动过。"));
+}
+
+
+void TestOpRecord::desksAppendingAtOnceKeepOneChain()
+{
+    TempInstall inst;
+    if (inst.server().isEmpty())
+        QSKIP("the file has one desk; desks appending at once share a server");
+    // Four desks append at once, each in transactions of its own that hold
+    // a little after their row: each row must follow the one committed last.
+    constexpr int desks = 4, each = 15;
+    QStringList failures;
+    std::mutex failuresLock;
+    std::vector<std::thread> threads;
+    for (int d = 0; d < desks; ++d)
+        threads.emplace_back([&, d] {
+            Database db;
+            Status s = db.openServer(inst.server());
+            for (int i = 0; s && i < each; ++i) {
+                Transaction tx(db);
+                s = tx.begun();
+                if (s)
+                    s = appendRecord(db, {QStringLiteral("租车"), {QStringLiteral("%1-%2").arg(d).arg(i)}, {}, {}, {}});
+                if (s)
+                    s = db.exec(QStringLiteral("SELECT pg_sleep(0.002)"));
+                if (s)
+                    s = tx.commit();
+            }
+            if (!s) {
+                std::lock_guard<std::mutex> hold(failuresLock);
+                failures << s.error();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QString where;
+    int rows = 0;
+    QVERIFY(verifyRecord(inst.db(), &where, &rows));
+    QVERIFY2(where.isEmpty(), qPrintable(where));
+    QCOMPARE(rows, desks * each);
 }
 
 QTEST_GUILESS_MAIN(TestOpRecord)

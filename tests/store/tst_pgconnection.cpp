@@ -108,6 +108,7 @@ private slots:
     void byteaRoundTrip();
     void transactionRolledBackLeavesNothing();
     void failedStepFailsTheCommit();
+    void pipelineRunsInOrderAndFailsWhole();
     void refusals_data();
     void refusals();
     void restartMidSession();
@@ -543,6 +544,42 @@ void TestPgConnection::failedStepFailsTheCommit()
     QCOMPARE(n.toInt(), 0);
 }
 
+void TestPgConnection::pipelineRunsInOrderAndFailsWhole()
+{
+    requireServer();
+    Connection c;
+    QVERIFY(c.connect(freshDatabase()));
+    QVERIFY(c.exec(QStringLiteral("CREATE TABLE r (n bigint UNIQUE, a text, b bytea)")));
+    // The second statement reads what the first wrote; the same texts again
+    // use what was prepared, with other values of the same kinds.
+    const QString insert = QStringLiteral("INSERT INTO r VALUES (CAST($1 AS bigint), $2, $3)");
+    const QString copy =
+        QStringLiteral("INSERT INTO r SELECT max(n) + 100, $1 || max(a), NULL FROM r WHERE n = CAST($2 AS bigint)");
+    const QByteArray blob("\0\x01\xff", 3);
+    for (int i = 1; i <= 2; ++i)
+        QVERIFY(c.pipeline({{insert, {QString::number(i), QStringLiteral("第%1").arg(i), blob}},
+                            {copy, {QStringLiteral("抄"), QString::number(i)}}}));
+    Result r;
+    QVERIFY(c.exec(QStringLiteral("SELECT n, a, b FROM r ORDER BY n"), {}, &r));
+    QCOMPARE(r.rows, (QList<QVariantList>{{QStringLiteral("1"), QStringLiteral("第1"), blob},
+                                          {QStringLiteral("2"), QStringLiteral("第2"), blob},
+                                          {QStringLiteral("101"), QStringLiteral("抄第1"), QVariant()},
+                                          {QStringLiteral("102"), QStringLiteral("抄第2"), QVariant()}}));
+
+    // A failing statement fails the flight; the one after it never runs,
+    // and the surrounding transaction commits nothing.
+    QVERIFY(c.begin());
+    const Status s = c.pipeline({{insert, {QStringLiteral("1"), QStringLiteral("重复"), blob}},
+                                 {copy, {QStringLiteral("不该有"), QStringLiteral("2")}}});
+    QVERIFY(!s);
+    QVERIFY(s.uniqueViolation());
+    QVERIFY(!c.commit());
+    QVERIFY(c.exec(QStringLiteral("SELECT count(*) FROM r"), {}, &r));
+    QCOMPARE(r.rows.first().first().toInt(), 4);
+    // The connection is usable again outside the pipeline.
+    QVERIFY(c.pipeline({{insert, {QStringLiteral("3"), QStringLiteral("第3"), blob}}}));
+}
+
 void TestPgConnection::refusals_data()
 {
     QTest::addColumn<QString>("key");
@@ -631,6 +668,16 @@ void TestPgConnection::restartMidSession()
     QVERIFY(!s);
     QVERIFY2(s.error().contains(QStringLiteral("连接断开")), qPrintable(s.error()));
     QVERIFY2(c.exec(QStringLiteral("INSERT INTO r VALUES ('after')")), "reconnects");
+    // A flight of prepared statements likewise, prepared again on the new
+    // connection.
+    const QString insert = QStringLiteral("INSERT INTO r VALUES ($1)");
+    QVERIFY(c.pipeline({{insert, {QStringLiteral("prepared")}}}));
+    QVERIFY(cluster.restart());
+    s = c.pipeline({{insert, {QStringLiteral("lost")}}});
+    QVERIFY(!s);
+    QVERIFY2(s.error().contains(QStringLiteral("连接断开")), qPrintable(s.error()));
+    QVERIFY2(c.pipeline({{insert, {QStringLiteral("again")}}}), "prepares again");
+    QVERIFY(c.exec(QStringLiteral("DELETE FROM r WHERE a IN ('prepared', 'again')")));
 
     // Inside a transaction: every step fails until it is rolled back, and
     // nothing of it is written.
