@@ -27,15 +27,19 @@ const QString kTitle = QStringLiteral("提示信息");
 
 const QByteArray& Placeholders::vehicle() const
 {
-    if (vehicle_.isEmpty())
+    if (vehicle_.isEmpty()) {
         vehicle_ = readAll(installation::findFile(folder_, QStringLiteral("sys000.jpg")));
+        pinDecoded(vehicle_);
+    }
     return vehicle_;
 }
 
 const QByteArray& Placeholders::person() const
 {
-    if (person_.isEmpty())
+    if (person_.isEmpty()) {
         person_ = readAll(installation::findFile(folder_, QStringLiteral("sys001.jpg")));
+        pinDecoded(person_);
+    }
     return person_;
 }
 

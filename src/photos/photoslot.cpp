@@ -21,6 +21,7 @@ struct Decoded {
     QByteArray bytes;
     QSize box;
     QImage image;
+    bool pinned = false;
 };
 // At most this many pictures and this many bytes of them (a desk's photos
 // and its placeholders).
@@ -30,6 +31,11 @@ QMutex decodedLock;
 QList<Decoded>& decoded()
 {
     static QList<Decoded> list;
+    return list;
+}
+QList<QByteArray>& pinnedBytes()
+{
+    static QList<QByteArray> list;
     return list;
 }
 
@@ -50,13 +56,23 @@ void keepDecoded(const QByteArray& bytes, const QSize& box, const QImage& image)
 {
     QMutexLocker lock(&decodedLock);
     QList<Decoded>& list = decoded();
-    list.append({bytes, box, image});
+    list.append({bytes, box, image, pinnedBytes().contains(bytes)});
+    // The oldest unpinned pictures go first; pinned ones neither count nor go.
+    int count = 0;
     qsizetype held = 0;
     for (const Decoded& d : list)
-        held += d.image.sizeInBytes();
-    while (list.size() > kDecodedKept || (list.size() > 1 && held > kDecodedBytes)) {
-        held -= list.first().image.sizeInBytes();
-        list.removeFirst();
+        if (!d.pinned) {
+            ++count;
+            held += d.image.sizeInBytes();
+        }
+    for (qsizetype i = 0; i < list.size() && (count > kDecodedKept || (count > 1 && held > kDecodedBytes));) {
+        if (list[i].pinned) {
+            ++i;
+            continue;
+        }
+        held -= list[i].image.sizeInBytes();
+        --count;
+        list.removeAt(i);
     }
 }
 
@@ -87,7 +103,19 @@ namespace photos {
 void forgetDecoded()
 {
     QMutexLocker lock(&decodedLock);
-    decoded().clear();
+    decoded().removeIf([](const Decoded& d) { return !d.pinned; });
+}
+
+void pinDecoded(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    QMutexLocker lock(&decodedLock);
+    if (!pinnedBytes().contains(bytes))
+        pinnedBytes().append(bytes);
+    for (Decoded& d : decoded())
+        if (d.bytes == bytes)
+            d.pinned = true;
 }
 
 } // namespace photos

@@ -145,8 +145,12 @@ namespace photos {
 QRectF fitInside(const QSizeF& picture, const QRectF& box);
 
 // Forgets the pictures decoded lately for display (the next show of each
-// decodes it again).
+// decodes it again), except the pinned ones.
 void forgetDecoded();
+// Pictures shown at every reset of a desk (the placeholders): once decoded
+// for a box, kept decoded for good rather than dropped for newer pictures,
+// so that a reset never waits for a decode.
+void pinDecoded(const QByteArray& bytes);
 
 // The photo of a column of the query's current row as a desk shows it: its
 // preview and its place. A photo without a usable preview (one that cannot

@@ -201,6 +201,23 @@ void TestPhotos::pictureShownAgainIsTheOneGiven()
             QVERIFY2(isRed ? centre().red() > 200 && centre().blue() < 50 : centre().blue() > 200 && centre().red() < 50,
                      qPrintable(QStringLiteral("round %1").arg(round)));
         }
+
+    // A pinned picture (a placeholder) stays decoded after many newer
+    // pictures and a forget: shown again, it needs no decode at all; the
+    // unpinned one is decoded again.
+    photos::pinDecoded(red);
+    QVERIFY(s.setBytes(red));
+    QTRY_VERIFY(!s.decoding());
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY(s.setBytes(bigJpeg(320 + i, 240, QColor(i, 200, 40))));
+        QTRY_VERIFY(!s.decoding());
+    }
+    photos::forgetDecoded();
+    QVERIFY(s.setBytes(red));
+    QVERIFY(!s.decoding());
+    QVERIFY(centre().red() > 200 && centre().blue() < 50);
+    QVERIFY(s.setBytes(blue));
+    QVERIFY(s.decoding());
 }
 
 void TestPhotos::importKeepsBytesAndSetsMarker_data()
