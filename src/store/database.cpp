@@ -280,11 +280,11 @@ Status Database::serverExec(const QString& sql, const QVariantList& params, Rows
     return {};
 }
 
-Status Database::serverPipeline(const QList<QPair<QString, QVariantList>>& statements)
+Status Database::serverPipeline(const QList<QPair<QString, QVariantList>>& statements, qint64* lastAffected)
 {
     if (!pg_)
         return Status::failure(QStringLiteral("数据库未打开"));
-    Status s = pg_->pipeline(statements);
+    Status s = pg_->pipeline(statements, lastAffected);
     if (!s)
         lastServerError_ = s.error();
     return s;

@@ -106,7 +106,8 @@ public:
     // On a server: statements in the server's own text sent in one flight,
     // each prepared once per connection; they run in order and the first
     // failure fails the whole. The file has no such thing and refuses.
-    Status serverPipeline(const QList<QPair<QString, QVariantList>>& statements);
+    // *lastAffected (optional) gets the rows the last one changed.
+    Status serverPipeline(const QList<QPair<QString, QVariantList>>& statements, qint64* lastAffected = nullptr);
     // The whole result of a select.
     Status select(const QString& sql, const QVariantList& params, Rows* out);
     // Rows changed by the last statement, and the row id the last insert

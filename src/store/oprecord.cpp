@@ -88,6 +88,14 @@ QStringList entryFields(const RecordEntry& entry)
             entry.amounts.join(QStringLiteral("；"))};
 }
 
+// Commands whose row is written whoever signed in: a restore or reset
+// brings other operators' rows, and a manager may stop their own use.
+bool bindsNoOperator(const RecordEntry& entry)
+{
+    return entry.command == QStringLiteral("恢复数据库") || entry.command == QStringLiteral("系统初始化")
+           || (entry.command == QStringLiteral("停用操作员") && entry.numbers.contains(recordOperator()));
+}
+
 // On a server, the append is one flight of two prepared statements. Desks
 // appending at the same moment queue on a lock of the transaction
 // (released when it ends); the same statement announces the command to the
@@ -95,7 +103,9 @@ QStringList entryFields(const RecordEntry& entry)
 // a statement of its own and so reading after the lock is held, numbers the
 // row after the last one and computes its hash on the server the same way
 // recordHash does: the previous hash, a record separator, the fields
-// joined by unit separators, as UTF-8, SHA-256 in lowercase hex.
+// joined by unit separators, as UTF-8, SHA-256 in lowercase hex. It writes
+// nothing when the signed-in operator was deactivated at another desk
+// since signing in: the command is then refused whole.
 Status appendOnServer(Database& db, const RecordEntry& entry)
 {
     static const QString lock = QStringLiteral(
@@ -108,12 +118,23 @@ Status appendOnServer(Database& db, const RecordEntry& entry)
         "'UTF8')), 'hex') "
         "FROM (SELECT coalesce(last.s, 0) + 1 AS n, coalesce(last.h, '') AS h FROM (SELECT 1) AS one "
         "LEFT JOIN (SELECT \"序号\" AS s, \"本行散列\" AS h FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1) AS last "
-        "ON true) AS next");
+        "ON true) AS next "
+        "WHERE $8 = '' OR EXISTS (SELECT 1 FROM caozuoyuan WHERE \"姓名\" = $8 AND \"在用\" = '1')");
     QVariantList fields;
     for (const QString& f : entryFields(entry))
         fields << f;
-    return db.serverPipeline({{lock, {QString::number(kRecordLock), changeChannel(), changePayload(entry)}},
-                              {insert, fields}});
+    const QString bound = bindsNoOperator(entry) ? QString() : recordOperator();
+    fields << bound;
+    qint64 written = 0;
+    if (Status s = db.serverPipeline({{lock, {QString::number(kRecordLock), changeChannel(), changePayload(entry)}},
+                                      {insert, fields}},
+                                     &written);
+        !s)
+        return s;
+    if (written != 1)
+        return Status::failure(
+            QStringLiteral("操作员“%1”已被停用，本次操作没有保存。请由经理重新启用后再登录。").arg(bound));
+    return {};
 }
 
 } // namespace

@@ -275,8 +275,10 @@ Status Connection::run(const QString& sql, const QVariantList& params, Result* o
     return Status::failure(failure);
 }
 
-Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statements)
+Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statements, qint64* lastAffected)
 {
+    if (lastAffected)
+        *lastAffected = 0;
     if (Status s = reconnectIfLost(); !s)
         return s;
     for (const auto& [sql, params] : statements)
@@ -339,6 +341,8 @@ Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statement
         const ExecStatusType st = PQresultStatus(res.get());
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && outcome)
             outcome = failed(res.get());
+        else if (lastAffected && i == names.size() - 1)
+            *lastAffected = QByteArray(PQcmdTuples(res.get())).toLongLong();
         while (ResultPtr rest{PQgetResult(conn_)})
             ;
     }

@@ -57,7 +57,8 @@ public:
     // order on the server, each with its own snapshot; the first failure
     // fails the whole and skips the rest. For a short sequence run by every
     // command, whose round trips would cost more than its work.
-    Status pipeline(const QList<QPair<QString, QVariantList>>& statements);
+    // *lastAffected (optional) gets the rows the last statement changed.
+    Status pipeline(const QList<QPair<QString, QVariantList>>& statements, qint64* lastAffected = nullptr);
     // First cell of the first row, or a null QVariant.
     Status scalar(const QString& sql, const QVariantList& params, QVariant* out);
 

@@ -1,3 +1,4 @@
+#include "operators.h"
 #include "oprecord.h"
 #include "query.h"
 #include "tempinstall.h"
@@ -41,6 +42,7 @@ private slots:
     void tamperingIsFound();
     void rewrittenHashIsFoundAtTheNextRow();
     void desksAppendingAtOnceKeepOneChain();
+    void deactivatedOperatorWritesNothing();
 };
 
 void TestOpRecord::rowsChainAndKeepTheirFields()
@@ -204,6 +206,45 @@ void TestOpRecord::desksAppendingAtOnceKeepOneChain()
     QVERIFY(verifyRecord(inst.db(), &where, &rows));
     QVERIFY2(where.isEmpty(), qPrintable(where));
     QCOMPARE(rows, desks * each);
+}
+
+void TestOpRecord::deactivatedOperatorWritesNothing()
+{
+    TempInstall inst;
+    if (inst.server().isEmpty())
+        QSKIP("on the file the one desk that deactivates is the one signed in");
+    Database& db = inst.db();
+    QVERIFY(addOperator(db, QStringLiteral("王经理"), Role::Manager, QStringLiteral("mgr-pass-1")));
+    QVERIFY(addOperator(db, QStringLiteral("赵经理"), Role::Manager, QStringLiteral("mgr-pass-2")));
+    QVERIFY(addOperator(db, QStringLiteral("李店员"), Role::Clerk, QStringLiteral("clerk-pass")));
+    // Another desk deactivates the clerk while the clerk is signed in here:
+    // the clerk's next command is refused whole and leaves no row.
+    {
+        Database other;
+        QVERIFY(other.openServer(inst.server()));
+        QVERIFY(deactivateOperator(other, QStringLiteral("李店员")));
+    }
+    setSignedIn({QStringLiteral("李店员"), Role::Clerk, true});
+    const int before = rowsOf(db);
+    {
+        Transaction tx(db);
+        QVERIFY(tx.begun());
+        const Status s = appendRecord(db, {QStringLiteral("租车"), {QStringLiteral("1")}, {}, {}, {}});
+        QVERIFY(!s);
+        QVERIFY2(s.error().contains(QStringLiteral("操作员“李店员”已被停用")), qPrintable(s.error()));
+    }
+    QCOMPARE(rowsOf(db), before);
+    // A manager may stop their own use while another manager remains; the
+    // restore of a backup is recorded whoever is signed in.
+    setSignedIn({QStringLiteral("王经理"), Role::Manager, true});
+    const Status own = deactivateOperator(db, QStringLiteral("王经理"));
+    QVERIFY2(own, qPrintable(own.error()));
+    appendOne(db, QStringLiteral("恢复数据库"), QStringLiteral("backup.sql"));
+    QCOMPARE(rowsOf(db), before + 2);
+    setSignedIn({});
+    QString where;
+    QVERIFY(verifyRecord(db, &where));
+    QVERIFY2(where.isEmpty(), qPrintable(where));
 }
 
 QTEST_GUILESS_MAIN(TestOpRecord)
