@@ -110,16 +110,20 @@ Status appendOnServer(Database& db, const RecordEntry& entry)
 {
     static const QString lock = QStringLiteral(
         "SELECT pg_advisory_xact_lock(CAST($1 AS bigint)), pg_notify($2, CAST(pg_backend_pid() AS text) || $3)");
+    // The values are typed where they enter, so the text also runs
+    // unprepared (the bench replays it so).
     static const QString insert = QStringLiteral(
         "INSERT INTO caozuojilu (\"序号\", \"时间\", \"操作员\", \"工作站\", \"操作\", \"单号\", \"车牌号码\", \"金额\", "
         "\"前一散列\", \"本行散列\") "
-        "SELECT n, $1, $2, $3, $4, $5, $6, $7, h, "
-        "encode(sha256(convert_to(h || chr(30) || concat_ws(chr(31), CAST(n AS text), $1, $2, $3, $4, $5, $6, $7), "
-        "'UTF8')), 'hex') "
-        "FROM (SELECT coalesce(last.s, 0) + 1 AS n, coalesce(last.h, '') AS h FROM (SELECT 1) AS one "
+        "SELECT next.n, f.t, f.o, f.d, f.c, f.u, f.p, f.a, next.h, "
+        "encode(sha256(convert_to(next.h || chr(30) || "
+        "concat_ws(chr(31), CAST(next.n AS text), f.t, f.o, f.d, f.c, f.u, f.p, f.a), 'UTF8')), 'hex') "
+        "FROM (SELECT CAST($1 AS text) AS t, CAST($2 AS text) AS o, CAST($3 AS text) AS d, CAST($4 AS text) AS c, "
+        "CAST($5 AS text) AS u, CAST($6 AS text) AS p, CAST($7 AS text) AS a, CAST($8 AS text) AS bound) AS f, "
+        "(SELECT coalesce(last.s, 0) + 1 AS n, coalesce(last.h, '') AS h FROM (SELECT 1) AS one "
         "LEFT JOIN (SELECT \"序号\" AS s, \"本行散列\" AS h FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1) AS last "
         "ON true) AS next "
-        "WHERE $8 = '' OR EXISTS (SELECT 1 FROM caozuoyuan WHERE \"姓名\" = $8 AND \"在用\" = '1')");
+        "WHERE f.bound = '' OR EXISTS (SELECT 1 FROM caozuoyuan WHERE \"姓名\" = f.bound AND \"在用\" = '1')");
     QVariantList fields;
     for (const QString& f : entryFields(entry))
         fields << f;
