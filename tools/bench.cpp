@@ -951,6 +951,13 @@ struct Bench {
         // the pictures decoded by then.
         QCoreApplication::processEvents();
         const double painted = nowMs() - t;
+        // BENCH_SLOTS names the slots still decoding when the answers are on screen.
+        static const bool tellSlots = qEnvironmentVariableIsSet("BENCH_SLOTS");
+        if (tellSlots)
+            for (const PhotoSlot* s : in->findChildren<PhotoSlot*>())
+                if (s->decoding())
+                    std::fprintf(stderr, "bench: %s: %s still decoding at %.1f ms (%dx%d)\n", qPrintable(action),
+                                 qPrintable(s->objectName()), painted, s->width(), s->height());
         untilShown(in);
         const double shown = nowMs() - t;
         if (readBefore >= 0)
