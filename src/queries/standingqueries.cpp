@@ -230,8 +230,8 @@ ResultQuery standingQuery(const QString& code, const QString& period, const QDat
             {QStringLiteral("单号"), QStringLiteral("【租】200000000000，R00000000")},
             {QStringLiteral("车牌号码"), QStringLiteral("苏CA123456")},
             {QStringLiteral("金额"), QStringLiteral("实收租金：00000.00；应补租金：0000.00；应退押金：00000.00；违章扣款：0000.00；车损扣款：0000.00")},
-            {QStringLiteral("前一散列"), QStringLiteral("0000000000000000")},
-            {QStringLiteral("本行散列"), QStringLiteral("0000000000000000")}};
+            {QStringLiteral("前一散列"), QStringLiteral("0000000000")},
+            {QStringLiteral("本行散列"), QStringLiteral("0000000000")}};
         for (const QString& n : store::recordColumns())
             r.widthSamples << samples.value(n);
     } else {
