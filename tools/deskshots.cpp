@@ -1,9 +1,11 @@
 // Developer tool: pictures of the desks at the screen sizes people have.
 // Usage: deskshots <installation folder> <output folder> [WxH ...]
 // Writes main-<W>x<H>.png (the window as it opens) and <desk>-<W>x<H>.png for
-// each desk of "租车业务" and each notebook of "日常记事". Without sizes it
-// takes 1024x768, 1366x768 and 1920x1080. Beside each picture it tells the
-// largest photo box shown (the size the stored previews are made for).
+// each desk of "租车业务" and each notebook of "日常记事", then the dialogs,
+// "操作记录" with an operator signed in, a long message box and the help
+// page's sign-in part. Without sizes it takes 1024x768, 1366x768 and
+// 1920x1080. Beside each picture it tells the largest photo box shown (the
+// size the stored previews are made for).
 #include "clock.h"
 #include "dialogs.h"
 #include "look.h"
@@ -16,6 +18,7 @@
 #include "settingsdialogs.h"
 #include "operators.h"
 #include "operatorsdialog.h"
+#include "oprecord.h"
 #include "signindialog.h"
 #include "shell.h"
 
@@ -24,6 +27,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -185,6 +191,91 @@ int main(int argc, char** argv)
             dialog->hide();
             std::printf("%s\n", qPrintable(file));
         }
+    }
+    // The query desk's "操作记录" with a day's sample rows (rolled back with
+    // the operators), a manager signed in as the status bar shows.
+    const QDate today = clock.now().date();
+    const struct {
+        const char* who;
+        const char* command;
+        QStringList numbers;
+        const char* plate;
+        QStringList amounts;
+        int hour;
+    } samples[] = {
+        {"李晓明", "租车", {QStringLiteral("【租】%1001").arg(today.toString(QStringLiteral("yyyyMMdd0"))), QStringLiteral("R000231")},
+         "苏CA12345", {store::recordAmount(QStringLiteral("单位计费"), QStringLiteral("180")),
+                       store::recordAmount(QStringLiteral("预收租金"), QStringLiteral("3600.00"))}, 9},
+        {"王经理", "还车", {QStringLiteral("【租】%1001").arg(today.toString(QStringLiteral("yyyyMMdd0")))}, "苏CA12345",
+         {store::recordAmount(QStringLiteral("实收租金"), QStringLiteral("3780.00")),
+          store::recordAmount(QStringLiteral("应补租金"), QStringLiteral("180.00")),
+          store::recordAmount(QStringLiteral("应退押金"), QStringLiteral("3000.00")),
+          store::recordAmount(QStringLiteral("违章扣款"), QStringLiteral("200.00")),
+          store::recordAmount(QStringLiteral("车损扣款"), QStringLiteral("0"))}, 17},
+    };
+    for (const auto& r : samples) {
+        store::setSignedIn({QString::fromUtf8(r.who), store::Role::Clerk, true});
+        store::appendRecord(window.database(), {QString::fromUtf8(r.command), r.numbers, QString::fromUtf8(r.plate), r.amounts,
+                                                QDateTime(today, QTime(r.hour, 5, 12))});
+    }
+    store::setSignedIn({QStringLiteral("王经理"), store::Role::Manager, true});
+    window.showOperator();
+    if (QAbstractButton* item = window.navigation()->item(MainWindow::BusinessGroup, 4))
+        item->click();
+    if (auto* business = window.findChild<QWidget*>(QStringLiteral("RadioGroup5"))) {
+        const QList<QRadioButton*> choices = business->findChildren<QRadioButton*>();
+        if (choices.size() > 2)
+            choices[2]->click();
+    }
+    for (const QSize& s : screens) {
+        window.resize(s);
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(20);
+        }
+        const QString file = out.filePath(QStringLiteral("oprecord-%1x%2.png").arg(s.width()).arg(s.height()));
+        if (!window.grab().save(file))
+            return 1;
+        std::printf("%s\n", qPrintable(file));
+    }
+    store::setSignedIn({});
+    // A long message of a race between desks, as its box shows it.
+    answer.stop();
+    bool taken = false;
+    QTimer::singleShot(500, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            const QString file = out.filePath(QStringLiteral("message.png"));
+            taken = box->grab().save(file);
+            std::printf("%s\n", qPrintable(file));
+            box->close();
+        }
+    });
+    dialogs.message(QStringLiteral("提示信息"),
+                    QStringLiteral("车辆苏CA12345刚被其他柜台办理了车主结算，已不在待租状态，本次租车没有保存。请重新选择车辆！   "));
+    if (!taken)
+        return 1;
+    // The help page as a plain HTML view draws it (the desk opens it in
+    // the browser).
+    QTextBrowser help;
+    help.setSource(QUrl::fromLocalFile(QDir(window.root()).absoluteFilePath(QStringLiteral("help.htm"))));
+    for (const QSize& s : screens) {
+        help.resize(s);
+        help.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString file = out.filePath(QStringLiteral("help-%1x%2.png").arg(s.width()).arg(s.height()));
+        // From the sign-in section on.
+        help.moveCursor(QTextCursor::Start);
+        if (help.find(QStringLiteral("操作员登录"))) {
+            help.verticalScrollBar()->setValue(help.verticalScrollBar()->value() + help.cursorRect().top() - 20);
+            QTextCursor plain = help.textCursor();
+            plain.clearSelection();
+            help.setTextCursor(plain);
+        }
+        QApplication::processEvents();
+        if (!help.grab().save(file))
+            return 1;
+        std::printf("%s\n", qPrintable(file));
     }
     return 0;
 }

@@ -6,8 +6,10 @@
 // copies. The data folder, the
 // settings file and the database are readable by their owner only.
 // Usage: mkinstall [--quick | --photos | --server CONNINFO [--from-file]] <installation folder>
+#include "backup.h"
 #include "database.h"
 #include "links.h"
+#include "operators.h"
 #include "pages.h"
 #include "pgconnection.h"
 #include "pgsql.h"
@@ -45,6 +47,19 @@ void writeDefaults(store::Settings& settings)
     for (const links::Link& l : all)
         settings.setText(l.key, links::address(settings, l));
     settings.setText(QStringLiteral("photos/maxMegapixels"), QString::number(settings.pictureLimit() / 1000000));
+    // Sign-in stays as it is (off on a new installation; a server asks for
+    // it whatever this says).
+    settings.setText(store::signInSetting(), settings.text(store::signInSetting(), QStringLiteral("0")));
+    // Which backup copies are kept and how much disk they may take.
+    const store::Schedule schedule;
+    const std::pair<const char*, int> backup[] = {{"backup/daily", schedule.daily},
+                                                  {"backup/weekly", schedule.weekly},
+                                                  {"backup/monthly", schedule.monthly},
+                                                  {"backup/keep", schedule.cap},
+                                                  {"backup/keepFreePercent", store::kDefaultKeepFreePercent},
+                                                  {"backup/maxMegabytes", store::kDefaultMaxMegabytes}};
+    for (const auto& [key, fallback] : backup)
+        settings.setText(QString::fromLatin1(key), settings.text(QString::fromLatin1(key), QString::number(fallback)));
 }
 
 // The setting that records a database already in the current layout with

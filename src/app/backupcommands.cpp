@@ -84,8 +84,9 @@ QString BackupCommands::backupFolder() const { return QDir(data_).filePath(QStri
 int BackupCommands::keep() const
 {
     bool ok = false;
-    const int n = settings_->text(QStringLiteral("backup/keep"), QStringLiteral("30")).toInt(&ok);
-    return ok && n > 0 ? n : 30;
+    const int cap = store::Schedule{}.cap;
+    const int n = settings_->text(QStringLiteral("backup/keep"), QString::number(cap)).toInt(&ok);
+    return ok && n > 0 ? n : cap;
 }
 
 namespace {
@@ -104,17 +105,17 @@ const QString kBudgetTold = QStringLiteral("backup/budgetTold");
 store::Schedule BackupCommands::schedule() const
 {
     store::Schedule s;
-    s.daily = number(settings_, "backup/daily", 7, 0);
-    s.weekly = number(settings_, "backup/weekly", 4, 0);
-    s.monthly = number(settings_, "backup/monthly", 6, 0);
+    s.daily = number(settings_, "backup/daily", s.daily, 0);
+    s.weekly = number(settings_, "backup/weekly", s.weekly, 0);
+    s.monthly = number(settings_, "backup/monthly", s.monthly, 0);
     s.cap = keep();
     return s;
 }
 
 qint64 BackupCommands::budget() const
 {
-    const int percent = qMin(number(settings_, "backup/keepFreePercent", 20, 0), 100);
-    const qint64 maxBytes = qint64(number(settings_, "backup/maxMegabytes", 0, 0)) * 1024 * 1024;
+    const int percent = qMin(number(settings_, "backup/keepFreePercent", store::kDefaultKeepFreePercent, 0), 100);
+    const qint64 maxBytes = qint64(number(settings_, "backup/maxMegabytes", store::kDefaultMaxMegabytes, 0)) * 1024 * 1024;
     return store::backupBudget(backupFolder(), percent, maxBytes, extension());
 }
 

@@ -107,6 +107,11 @@ public:
     // The status bar's note of the server and its connection; hidden on
     // the file.
     QLabel* serverPane() const { return serverPane_; }
+    // The status bar's note of the signed-in operator and role; hidden
+    // while nobody is signed in (sign-in off).
+    QLabel* operatorPane() const { return operatorPane_; }
+    // Shows the signed-in operator in that note (or hides it).
+    void showOperator();
     // Places a desk in the client area in place of the one of its name
     // (built or still to be built).
     void installDesk(DeskPanel* desk);
@@ -199,6 +204,7 @@ private:
     bool panelsReset_ = false;   // ResetPanels has run at least once
     QLabel* panes_[5] = {};
     QLabel* serverPane_ = nullptr;
+    QLabel* operatorPane_ = nullptr;
     store::ChangeFeed* feed_ = nullptr;
     QList<RequiredMarker*> markers_;
     bool markersRed_ = true;

@@ -163,6 +163,7 @@ bool MainWindow::startUp()
 bool MainWindow::signIn()
 {
     store::setSignedIn({});
+    showOperator();
     if (!store::signInRequired(db_, settings_))
         return true;
     // The first start on a server (or a file's operators emptied by hand):
@@ -185,6 +186,7 @@ bool MainWindow::signIn()
         op = dialog.signedIn();
     }
     store::setSignedIn(op);
+    showOperator();
     // The tray lock opens with the signed-in operator's password.
     trayLock_->setCheck([this, name = op.name](const QString& typed) {
         store::Operator again;

@@ -148,4 +148,7 @@ void MainWindow::manageOperators()
         return;
     OperatorsDialog dialog(&db_, &settings_, s_.dialogs, this);
     dialog.exec();
+    // Turning sign-in on or off there signs the first manager in or
+    // everybody out.
+    showOperator();
 }

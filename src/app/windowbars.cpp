@@ -6,6 +6,7 @@
 #include "links.h"
 #include "look.h"
 #include "navbar.h"
+#include "operators.h"
 #include "shell.h"
 #include "statuspane.h"
 
@@ -209,6 +210,12 @@ void MainWindow::buildStatusBar()
     for (int i = 2; i < 4; ++i)
         bar->addWidget(panes_[i]);
     bar->addWidget(panes_[4], 1);
+    // Shown only while an operator is signed in: who, and in which role.
+    operatorPane_ = new StatusPane(bar);
+    operatorPane_->setObjectName(QStringLiteral("operatorState"));
+    operatorPane_->setAlignment(Qt::AlignCenter);
+    operatorPane_->hide();
+    bar->addPermanentWidget(operatorPane_);
     // Shown only on a server: which one, and whether the connection is up.
     serverPane_ = new StatusPane(bar);
     serverPane_->setObjectName(QStringLiteral("serverState"));
@@ -235,6 +242,23 @@ void MainWindow::showServerState()
     serverPane_->setToolTip(whole);
     serverPane_->setFixedWidth(qMin(fm.horizontalAdvance(whole) + kMargin, kMaxWidth));
     serverPane_->show();
+}
+
+void MainWindow::showOperator()
+{
+    const store::Operator& op = store::signedIn();
+    if (op.name.isEmpty()) {
+        operatorPane_->clear();
+        operatorPane_->hide();
+        return;
+    }
+    const QString text = QStringLiteral("操作员：%1（%2）").arg(op.name, store::roleText(op.role));
+    // Wide enough for the whole text up to 260 px; a longer name is cut
+    // with "…" and shown whole on hover.
+    constexpr int kMaxWidth = 260, kMargin = 16;
+    operatorPane_->setText(text);
+    operatorPane_->setFixedWidth(qMin(operatorPane_->fontMetrics().horizontalAdvance(text) + kMargin, kMaxWidth));
+    operatorPane_->show();
 }
 
 void MainWindow::buildTray()

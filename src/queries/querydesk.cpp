@@ -374,6 +374,7 @@ void QueryDesk::runQuery(const QString& code, const QString& period)
         s = queries::prepareRecord(*c_.db);
     if (s)
         s = model_->open(c_.db, queries::standingQuery(code, period, c_.clock->now()));
+    sizeColumns();
     emit statusTextRequested(3, QString::number(model_->rowCount()));
     if (!s)
         c_.dialogs->message(kTitle, s.error());
@@ -383,6 +384,20 @@ void QueryDesk::runQuery(const QString& code, const QString& period)
     } else {
         ADOQuery_lcAfterScroll();
     }
+}
+
+void QueryDesk::sizeColumns()
+{
+    // A result without samples keeps the default widths the header gives
+    // every column when the model is reset.
+    const QStringList& samples = model_->widthSamples();
+    QHeaderView* header = grid_->horizontalHeader();
+    const QFontMetrics cells = grid_->fontMetrics();
+    // The cell's text margins and grid line, with room to spare.
+    constexpr int kMargin = 14;
+    for (int c = 0; c < qMin(int(samples.size()), model_->columnCount()); ++c)
+        if (!samples[c].isEmpty())
+            header->resizeSection(c, qMax(cells.horizontalAdvance(samples[c]) + kMargin, header->sectionSizeHint(c)));
 }
 
 // ---- current row and its photos --------------------------------------------------------------

@@ -87,6 +87,8 @@ protected:
 private:
     void chooseQuery(int group);
     void runQuery(const QString& code, const QString& period = {});
+    // Widens the grid's columns to the result's width samples, if any.
+    void sizeColumns();
     void closeResult();
     void clearExportParts();
     void setRenterNumber(const QString& number);

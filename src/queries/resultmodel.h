@@ -36,6 +36,11 @@ struct ResultQuery {
     // are read (e.g. a moment compared as a date-time).
     QString filterExpr;
     std::function<bool(const QString&)> filter;
+    // Per column, a text as wide as the widest the column is meant to show
+    // whole: the grid sizes its columns to them and the export fits its
+    // columns to what they hold. Empty: the grid's default widths and the
+    // export's columns as wide as their titles.
+    QStringList widthSamples;
 };
 
 class ResultModel : public QAbstractTableModel {
@@ -48,6 +53,7 @@ public:
     void close();
     bool isOpen() const { return open_; }
     const QString& code() const { return code_; }
+    const QStringList& widthSamples() const { return query_.widthSamples; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -219,6 +219,21 @@ ResultQuery standingQuery(const QString& code, const QString& period, const QDat
         r.orderBy = q(O, "序号");
         for (const QString& n : store::recordColumns())
             r.columns << ResultColumn{q(O, n.toUtf8().constData()), n, false, {}};
+        // Moment, operator, desk, command, numbers, plate and amounts are
+        // read whole; the two hashes show their first digits.
+        const QHash<QString, QString> samples = {
+            {QStringLiteral("序号"), QStringLiteral("0000000")},
+            {QStringLiteral("时间"), QStringLiteral("2000-00-00 00:00:00")},
+            {QStringLiteral("操作员"), QStringLiteral("欧阳晓经理")},
+            {QStringLiteral("工作站"), QStringLiteral("front-desk-0000")},
+            {QStringLiteral("操作"), QStringLiteral("删除抓拍图片（车主）")},
+            {QStringLiteral("单号"), QStringLiteral("【租】200000000000，R00000000")},
+            {QStringLiteral("车牌号码"), QStringLiteral("苏CA123456")},
+            {QStringLiteral("金额"), QStringLiteral("实收租金：00000.00；应补租金：0000.00；应退押金：00000.00；违章扣款：0000.00；车损扣款：0000.00")},
+            {QStringLiteral("前一散列"), QStringLiteral("0000000000")},
+            {QStringLiteral("本行散列"), QStringLiteral("0000000000")}};
+        for (const QString& n : store::recordColumns())
+            r.widthSamples << samples.value(n);
     } else {
         r.code.clear();
     }

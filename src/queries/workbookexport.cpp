@@ -39,6 +39,22 @@ mode_t ordinaryFileMode()
     return 0666 & ~mask;
 }
 
+// A text's width in the spreadsheet's units (the width of "0"): wide
+// characters (Chinese, full-width punctuation) take two.
+int displayWidth(const QString& text)
+{
+    int width = 0;
+    for (const QChar ch : text)
+        if (!ch.isLowSurrogate())
+            width += ch.unicode() >= 0x2e80 ? 2 : 1;
+    return width;
+}
+
+// The width of a fitted column whose widest text is that wide: a little
+// room beside it; a very long text does not make a column wider than a
+// screen.
+int columnWidthFor(int widestText) { return qBound(8, widestText + 2, 100); }
+
 } // namespace
 
 QByteArray fitCell(const QByteArray& utf8, bool* wasCut)
@@ -93,9 +109,16 @@ ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName,
         writeError = QStringLiteral("无法创建工作表");
     } else {
         const QStringList titles = model.titles();
+        // A result with width samples gets columns that fit what they hold,
+        // set once every row is written; the others as wide as their titles.
+        const bool fit = !model.widthSamples().isEmpty();
+        QList<int> widest(titles.size(), 0);
         for (int c = 0; c < titles.size(); ++c) {
             worksheet_write_string(sheet, 0, lxw_col_t(c), titles[c].toUtf8().constData(), bold);
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(8, int(titles[c].size()) * 2 + 2), nullptr);
+            if (fit)
+                widest[c] = displayWidth(titles[c]);
+            else
+                worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(8, int(titles[c].size()) * 2 + 2), nullptr);
         }
         const int total = model.rowCount();
         if (progress && !progress(0, total))
@@ -110,6 +133,8 @@ ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName,
                     // failing the whole export; the caller names the cells.
                     bool wasCut = false;
                     const QByteArray cell = fitCell(texts[c], &wasCut);
+                    if (fit && c < widest.size())
+                        widest[c] = qMax(widest[c], displayWidth(QString::fromUtf8(cell)));
                     if (wasCut)
                         out.cut.append({row, c});
                     const lxw_error e = worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(c),
@@ -127,6 +152,8 @@ ExportOutcome exportWorkbook(const ResultModel& model, const QString& sheetName,
             });
         if (!s)
             writeError = s.error();
+        for (int c = 0; fit && c < widest.size(); ++c)
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columnWidthFor(widest[c]), nullptr);
         // A cancel up to the last row still leaves no file.
         if (!cancelled && writeError.isEmpty() && progress && !progress(total, total))
             cancelled = true;

@@ -69,6 +69,11 @@ struct Schedule {
     int cap = 30;
 };
 
+// The defaults of the copies' disk budget: the share of the disk that stays
+// free, and the most the copies may take in MB (0: no fixed budget).
+constexpr int kDefaultKeepFreePercent = 20;
+constexpr int kDefaultMaxMegabytes = 0;
+
 // The outcome of a schedule over a list of copies (newest first).
 struct KeepPlan {
     QList<BackupFile> keep;  // newest first

@@ -12,7 +12,9 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,8 @@ private slots:
     void messageIcons_data();
     void messageIcons();
     void messageAboveOtherWindows();
+    void messageLinesStayWhole_data();
+    void messageLinesStayWhole();
     void statusPaneKeepsItsWidth();
 };
 
@@ -122,6 +126,50 @@ void TestLook::messageAboveOtherWindows()
     });
     dialogs.message(QStringLiteral("提示信息"), QStringLiteral("  系统正在运行...      "));
     QVERIFY(onTop);
+}
+
+void TestLook::messageLinesStayWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word"); // never split over two lines
+    QTest::newRow("race") << QStringLiteral("车辆苏CA12345刚被其他柜台租出，本次租车没有保存。请重新选择车辆！   ")
+                          << QStringLiteral("苏CA12345");
+    QTest::newRow("longer than the box")
+        << QStringLiteral("车辆苏CA12345刚被其他柜台办理了车主结算，已不在待租状态，本次租车没有保存。"
+                          "请重新选择车辆，或者稍后再试；如果仍然不行，请与经理联系，并说明车辆苏CA12345的情况！   ")
+        << QStringLiteral("苏CA12345");
+    QTest::newRow("lines of its own") << QStringLiteral("数据库恢复失败。\n存车记录202403050001刚被其他柜台结算，本次结算没有保存。")
+                                      << QStringLiteral("202403050001");
+}
+
+void TestLook::messageLinesStayWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QtDialogs dialogs;
+    QString shown;
+    int height = -1, lineSpacing = 0, boxWidth = 0;
+    whenModal([&](QWidget* w) {
+        if (auto* label = w->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            height = label->height();
+            lineSpacing = label->fontMetrics().lineSpacing();
+        }
+        boxWidth = w->width();
+        w->close();
+    });
+    dialogs.message(QStringLiteral("提示信息"), text);
+    QVERIFY(height > 0);
+    // The words are the message's own; lines break only where a line of
+    // the shown text ends, and never inside the word.
+    QCOMPARE(QString(shown).remove(QLatin1Char('\n')), QString(text).remove(QLatin1Char('\n')));
+    const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
+    QVERIFY2(height < (lines + 1) * lineSpacing, qPrintable(QStringLiteral("%1 lines, %2 px").arg(lines).arg(height)));
+    int whole = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        whole += int(line.count(word));
+    QCOMPARE(whole, int(text.count(word)));
+    QVERIFY(boxWidth <= QGuiApplication::primaryScreen()->availableGeometry().width());
 }
 
 void TestLook::statusPaneKeepsItsWidth()

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "signindialog.h"
 #include "standingqueries.h"
+#include "statuspane.h"
 #include "traylock.h"
 
 #include <QComboBox>
@@ -101,6 +102,9 @@ void TestOperators::signInOffStartsAsToday()
     AppFixture f;
     QVERIFY(f.dialogs.calls.isEmpty());
     QVERIFY(store::signedIn().name.isEmpty());
+    // Nobody is shown as signed in.
+    QVERIFY(f.window->operatorPane()->isHidden());
+    QVERIFY(f.window->operatorPane()->text().isEmpty());
     // The file is not touched by the operators' table while sign-in is off.
     QCOMPARE(count(f.install.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'caozuoyuan'")), 0);
     QVERIFY(store::mayManage());
@@ -124,6 +128,8 @@ void TestOperators::firstManagerOnEmptyTable()
     QCOMPARE(f->dialogs.texts(), QStringList{QStringLiteral("两次输入的口令不一样，请重新输入。    ")});
     QCOMPARE(store::signedIn().name, kManager);
     QCOMPARE(store::signedIn().role, store::Role::Manager);
+    QVERIFY(!f->window->operatorPane()->isHidden());
+    QCOMPARE(f->window->operatorPane()->text(), QStringLiteral("操作员：王经理（经理）"));
     QList<store::Operator> all;
     QVERIFY(store::listOperators(f->install.db(), &all));
     QCOMPARE(all.size(), 1);
@@ -143,6 +149,11 @@ void TestOperators::signInAndTrayLock()
     QCOMPARE(store::signedIn().name, kClerk);
     QCOMPARE(store::recordOperator(), kClerk);
     QVERIFY(!store::mayManage());
+    // The status bar says who works at the desk, whole.
+    auto* pane = qobject_cast<StatusPane*>(f->window->operatorPane());
+    QVERIFY(pane && !pane->isHidden());
+    QCOMPARE(pane->text(), QStringLiteral("操作员：小李（职员）"));
+    QVERIFY(!pane->elided());
 
     // The tray lock opens with the clerk's password, not the lock password.
     LockDialog* lock = f->window->trayLock()->lockDialog();

@@ -23,6 +23,15 @@ ls "$dir"/Music/*.mp3 >/dev/null && ls "$dir"/picture/*.jpg >/dev/null
 for k in fullName credit update home map maxMegapixels; do
   grep -q "^$k=" "$dir/data/rentalmgr.ini" || { echo "setting missing: $k"; exit 1; }
 done
+# The sections the program reads with a default are written with it too.
+ini="$dir/data/rentalmgr.ini"
+section() { sed -n "/^\[$1\]/,/^\[/p" "$ini"; }
+for kv in signIn=0; do
+  section operators | grep -qx "$kv" || { echo "setting missing: operators/$kv"; exit 1; }
+done
+for kv in daily=7 weekly=4 monthly=6 keep=30 keepFreePercent=20 maxMegabytes=0; do
+  section backup | grep -qx "$kv" || { echo "setting missing: backup/$kv"; exit 1; }
+done
 if grep -q kmwpdhu57xqlvbgoz "$dir/data/rentalmgr.ini"; then echo "shared database key"; exit 1; fi
 # A fresh database is in the current layout: later installs leave it closed.
 grep -q "^layout=2$" "$dir/data/rentalmgr.ini" || { echo "fresh database not marked as current"; exit 1; }
@@ -35,6 +44,8 @@ if head -c 15 "$dir/data/xuesheng.mdb" | grep -q 'SQLite format'; then echo "dat
 sum() { sha256sum "$dir/data/xuesheng.mdb" "$dir/data/Temp.jpg" "$dir/data/rentalmgr.ini" | cut -d' ' -f1; }
 echo "operator's note" > "$dir/data/Temp.jpg"
 rm "$dir"/Music/*.mp3; echo x > "$dir/Music/own.mp3"
+# Settings the business changed stay as they are.
+sed -i -e 's/^signIn=0$/signIn=1/' -e 's/^keep=30$/keep=12/' "$ini"
 before=$(sum)
 cmake --install "$build" --prefix "$dir" >/dev/null
 [ "$before" = "$(sum)" ] || { echo "a second install changed the business's files"; exit 1; }

@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "operators.h"
 #include "oprecord.h"
 #include "pageprinter.h"
 #include "panelreset.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +32,28 @@ QJsonObject readWorkbook(const QString& file)
         "ws = wb[wb.sheetnames[0]]\n"
         "rows = [['' if v is None else str(v) for v in r] for r in ws.iter_rows(values_only=True)]\n"
         "print(json.dumps({'sheets': wb.sheetnames, 'rows': rows}))\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning("openpyxl: %s", p.readAllStandardError().constData());
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The first sheet's column widths by column letter, and for each column the
+// width its widest text needs (a Chinese character counts two).
+QJsonObject readColumnWidths(const QString& file)
+{
+    const QString script = QStringLiteral(
+        "import json, sys, openpyxl\n"
+        "from openpyxl.utils import get_column_letter\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "need = {}\n"
+        "for row in ws.iter_rows(values_only=True):\n"
+        "    for i, v in enumerate(row):\n"
+        "        w = sum(2 if ord(ch) >= 0x2e80 else 1 for ch in ('' if v is None else str(v)))\n"
+        "        k = get_column_letter(i + 1)\n"
+        "        need[k] = max(need.get(k, 0), w)\n"
+        "print(json.dumps({k: [ws.column_dimensions[k].width or 0, n] for k, n in need.items()}))\n");
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -58,6 +82,7 @@ private slots:
     void rowChangeLoadsPhotosAndExportNames();
     void periodChoice();
     void recordOfOperationsChoice();
+    void recordColumnsShowTheirTexts();
     void exchangeNotice();
     void exportWritesWorkbook();
     void exportOfEmptyResultHasTitlesOnly();
@@ -247,6 +272,60 @@ void TestQueryDesk::recordOfOperationsChoice()
         QCOMPARE(desk->queryCode(), QStringLiteral("T10_4_3_1"));
         QCOMPARE(pane(), QString::fromLatin1(rows));
     }
+}
+
+void TestQueryDesk::recordColumnsShowTheirTexts()
+{
+    // A return's row: a long command, two numbers, a plate and five amounts.
+    store::Database& db = f->window->database();
+    const store::Operator before = store::signedIn();
+    store::setSignedIn({QStringLiteral("欧阳晓明"), store::Role::Clerk, true});
+    {
+        store::Transaction tx(db);
+        QVERIFY(store::appendRecord(
+            db, {QStringLiteral("删除抓拍图片（车主）"), {QStringLiteral("【租】202403050001"), QStringLiteral("R000123")},
+                 QStringLiteral("苏CA12345"),
+                 {store::recordAmount(QStringLiteral("实收租金"), QStringLiteral("12800.00")),
+                  store::recordAmount(QStringLiteral("应补租金"), QStringLiteral("800.00")),
+                  store::recordAmount(QStringLiteral("应退押金"), QStringLiteral("3000.00")),
+                  store::recordAmount(QStringLiteral("违章扣款"), QStringLiteral("200.00")),
+                  store::recordAmount(QStringLiteral("车损扣款"), QStringLiteral("500.00"))},
+                 QDateTime(QDate(2024, 3, 5), QTime(9, 0))}));
+        QVERIFY(tx.commit());
+    }
+    store::setSignedIn(before);
+    choose("RadioGroup5", 2); // 操作记录
+    auto* grid = w<QTableView>("DBGrid_lc");
+    const auto* model = qobject_cast<const queries::ResultModel*>(grid->model());
+    QVERIFY(model && model->rowCount() > 0);
+    const int row = model->rowCount() - 1;
+    for (const char* title : {"时间", "操作员", "工作站", "操作", "单号", "车牌号码", "金额"}) {
+        const int column = model->columnOf(QString::fromUtf8(title));
+        const QString text = model->text(row, column);
+        QVERIFY2(grid->columnWidth(column) > grid->fontMetrics().horizontalAdvance(text) + 6,
+                 qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(title), text)));
+    }
+    // The hashes stay narrow.
+    QVERIFY(grid->columnWidth(model->columnOf(QStringLiteral("前一散列")))
+            < grid->fontMetrics().horizontalAdvance(model->text(row, QStringLiteral("本行散列"))));
+
+    // Its export's columns are as wide as what they hold.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("操作记录.xlsx"));
+    f->dialogs.files.enqueue(file);
+    answer({true, false});
+    exportClick();
+    const QJsonObject widths = readColumnWidths(file);
+    QCOMPARE(widths.size(), model->columnCount());
+    for (auto it = widths.begin(); it != widths.end(); ++it) {
+        const QJsonArray wn = it.value().toArray();
+        QVERIFY2(wn[0].toDouble() >= wn[1].toDouble(), qPrintable(it.key()));
+    }
+
+    // Another result keeps the grid's default widths.
+    choose("RadioGroup5", 0); // 合同信息
+    for (int c = 0; c + 1 < model->columnCount(); ++c)
+        QCOMPARE(grid->columnWidth(c), grid->horizontalHeader()->defaultSectionSize());
 }
 
 void TestQueryDesk::exchangeNotice()
