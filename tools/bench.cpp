@@ -61,6 +61,7 @@
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <unistd.h>
 #include <QToolButton>
@@ -956,8 +957,9 @@ struct Bench {
         if (tellSlots)
             for (const PhotoSlot* s : in->findChildren<PhotoSlot*>())
                 if (s->decoding())
-                    std::fprintf(stderr, "bench: %s: %s still decoding at %.1f ms (%dx%d)\n", qPrintable(action),
-                                 qPrintable(s->objectName()), painted, s->width(), s->height());
+                    std::fprintf(stderr, "bench: %s: %s still decoding at %.1f ms (%dx%d, %d workers busy)\n",
+                                 qPrintable(action), qPrintable(s->objectName()), painted, s->width(), s->height(),
+                                 QThreadPool::globalInstance()->activeThreadCount());
         untilShown(in);
         const double shown = nowMs() - t;
         if (readBefore >= 0)

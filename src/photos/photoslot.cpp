@@ -39,12 +39,27 @@ QList<QByteArray>& pinnedBytes()
     return list;
 }
 
+// The same bytes: shared data is compared by its address, other data whole.
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool isPinned(const QByteArray& bytes)
+{
+    QMutexLocker lock(&decodedLock);
+    for (const QByteArray& p : pinnedBytes())
+        if (sameBytes(p, bytes))
+            return true;
+    return false;
+}
+
 QImage findDecoded(const QByteArray& bytes, const QSize& box)
 {
     QMutexLocker lock(&decodedLock);
     QList<Decoded>& list = decoded();
     for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list[i].box == box && list[i].bytes.size() == bytes.size() && list[i].bytes == bytes) {
+        if (list[i].box == box && sameBytes(list[i].bytes, bytes)) {
             const Decoded hit = list.takeAt(i);
             list.append(hit); // most recently used last
             return hit.image;
@@ -126,6 +141,9 @@ PhotoSlot::PhotoSlot(const QString& name, const QString& hint, QWidget* parent) 
     setToolTip(hint);
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(40, 30);
+    // paintEvent fills the whole slot: a picture arriving repaints the slot
+    // alone, not the desk behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
@@ -135,8 +153,10 @@ bool PhotoSlot::setBytes(const QByteArray& bytes, QString* error)
         return false;
     // Bytes not read from the store (an imported photo) are stored when the
     // desk saves: their preview is made now, on a worker, so that the save
-    // finds it ready. A picture no larger than a preview costs little.
-    if (full.width() > store::photostore::kPreviewSide || full.height() > store::photostore::kPreviewSide)
+    // finds it ready. A picture no larger than a preview costs little; a
+    // placeholder, shown at every reset, is not a photo to be saved.
+    if ((full.width() > store::photostore::kPreviewSide || full.height() > store::photostore::kPreviewSide)
+        && !isPinned(bytes))
         store::photostore::preparePreview(bytes);
     return true;
 }
