@@ -230,14 +230,24 @@ void RentedGroups::load(const QString& plateText)
                        QStringLiteral("当前合同编号"), QStringLiteral("当前租车人编号")};
     for (const char* column : kVehiclePhotoColumns)
         vehicle.columns << QString::fromUtf8(column);
-    vehicle.eq(QStringLiteral("车牌号码"), plateText).eq(QStringLiteral("状态"), store::stateRunning());
+    // Found by its plate alone and the rented row picked here: with both
+    // conditions the file's planner may take the state's index and read
+    // every rented vehicle's row.
+    vehicle.columns << QStringLiteral("状态");
+    vehicle.eq(QStringLiteral("车牌号码"), plateText);
     q.setSelect(vehicle);
     if (store::Status s = q.open(); !s)
         return warn(c_.dialogs, s.error());
+    bool rented = false;
+    for (q.first(); !q.eof(); q.next())
+        if (q.text(QStringLiteral("状态")) == store::stateRunning()) {
+            rented = true;
+            break;
+        }
     QString renter;
     bool vehicleShown = false;
     bool renterShown = false;
-    if (q.rowCount() > 0) {
+    if (rented) {
         type->setText(q.text(QStringLiteral("汽车类型")));
         brand->setText(q.text(QStringLiteral("汽车品牌")));
         model->setText(q.text(QStringLiteral("汽车型号")));

@@ -105,7 +105,8 @@ bool bindsNoOperator(const RecordEntry& entry)
 // recordHash does: the previous hash, a record separator, the fields
 // joined by unit separators, as UTF-8, SHA-256 in lowercase hex. It writes
 // nothing when the signed-in operator was deactivated at another desk
-// since signing in: the command is then refused whole.
+// since signing in: the command is then refused whole. (A name the table
+// does not hold, after a restore of an older database, is not refused.)
 Status appendOnServer(Database& db, const RecordEntry& entry)
 {
     static const QString lock = QStringLiteral(
@@ -123,7 +124,7 @@ Status appendOnServer(Database& db, const RecordEntry& entry)
         "(SELECT coalesce(last.s, 0) + 1 AS n, coalesce(last.h, '') AS h FROM (SELECT 1) AS one "
         "LEFT JOIN (SELECT \"序号\" AS s, \"本行散列\" AS h FROM caozuojilu ORDER BY \"序号\" DESC LIMIT 1) AS last "
         "ON true) AS next "
-        "WHERE f.bound = '' OR EXISTS (SELECT 1 FROM caozuoyuan WHERE \"姓名\" = f.bound AND \"在用\" = '1')");
+        "WHERE NOT EXISTS (SELECT 1 FROM caozuoyuan WHERE \"姓名\" = f.bound AND \"在用\" <> '1')");
     QVariantList fields;
     for (const QString& f : entryFields(entry))
         fields << f;
