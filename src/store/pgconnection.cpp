@@ -326,11 +326,11 @@ Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statement
         sent = PQsendQueryPrepared(conn_, names[i].constData(), int(b.pointers.size()), b.pointers.data(),
                                    b.lengths.data(), b.formats.data(), 0) == 1;
     }
-    if (!sent || !PQpipelineSync(conn_)) {
-        const Status s = failed(nullptr);
-        PQexitPipelineMode(conn_);
-        return s;
-    }
+    // A flight that cannot be sent whole or read back whole leaves the
+    // connection in a state not known: it is made again at the next command
+    // (and a transaction around it is undone by the server).
+    if (!sent || !PQpipelineSync(conn_))
+        return lost();
     // One result and its end per statement (an aborted one for each after a
     // failure), then the sync.
     Status outcome;
@@ -348,7 +348,7 @@ Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statement
     }
     ResultPtr sync(PQgetResult(conn_));
     if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
-        return PQstatus(conn_) == CONNECTION_BAD ? lost() : (outcome ? failed(sync.get()) : outcome);
+        return lost();
     return outcome;
 }
 
