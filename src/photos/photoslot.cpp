@@ -45,13 +45,19 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
-bool isPinned(const QByteArray& bytes)
+// With decodedLock held.
+bool pinnedLocked(const QByteArray& bytes)
 {
-    QMutexLocker lock(&decodedLock);
     for (const QByteArray& p : pinnedBytes())
         if (sameBytes(p, bytes))
             return true;
     return false;
+}
+
+bool isPinned(const QByteArray& bytes)
+{
+    QMutexLocker lock(&decodedLock);
+    return pinnedLocked(bytes);
 }
 
 QImage findDecoded(const QByteArray& bytes, const QSize& box)
@@ -71,7 +77,7 @@ void keepDecoded(const QByteArray& bytes, const QSize& box, const QImage& image)
 {
     QMutexLocker lock(&decodedLock);
     QList<Decoded>& list = decoded();
-    list.append({bytes, box, image, pinnedBytes().contains(bytes)});
+    list.append({bytes, box, image, pinnedLocked(bytes)});
     // The oldest unpinned pictures go first; pinned ones neither count nor go.
     int count = 0;
     qsizetype held = 0;
@@ -126,10 +132,10 @@ void pinDecoded(const QByteArray& bytes)
     if (bytes.isEmpty())
         return;
     QMutexLocker lock(&decodedLock);
-    if (!pinnedBytes().contains(bytes))
+    if (!pinnedLocked(bytes))
         pinnedBytes().append(bytes);
     for (Decoded& d : decoded())
-        if (d.bytes == bytes)
+        if (sameBytes(d.bytes, bytes))
             d.pinned = true;
 }
 

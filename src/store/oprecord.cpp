@@ -92,7 +92,8 @@ QStringList entryFields(const RecordEntry& entry)
 // brings other operators' rows, and a manager may stop their own use.
 bool bindsNoOperator(const RecordEntry& entry)
 {
-    return entry.command == QStringLiteral("恢复数据库") || entry.command == QStringLiteral("系统初始化")
+    // A restore and a reset are the commands that change everything.
+    return changeTopics(entry.command) == Change::Everything
            || (entry.command == QStringLiteral("停用操作员") && entry.numbers.contains(recordOperator()));
 }
 

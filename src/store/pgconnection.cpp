@@ -264,13 +264,22 @@ Status Connection::run(const QString& sql, const QVariantList& params, Result* o
         }
         return {};
     }
-    if (PQstatus(conn_) == CONNECTION_BAD) {
-        lost_ = true;
-        lostInTx_ = depth_ > 0;
-        return lostSentence();
-    }
-    const QString failure = statementFailure(res.get(), QString::fromUtf8(PQerrorMessage(conn_)));
-    if (res && qstrcmp(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE), "23505") == 0)
+    return failed(res.get());
+}
+
+Status Connection::markLost()
+{
+    lost_ = true;
+    lostInTx_ = depth_ > 0;
+    return lostSentence();
+}
+
+Status Connection::failed(const PGresult* res)
+{
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        return markLost();
+    const QString failure = statementFailure(res, QString::fromUtf8(PQerrorMessage(conn_)));
+    if (res && qstrcmp(PQresultErrorField(res, PG_DIAG_SQLSTATE), "23505") == 0)
         return Status::uniqueFailure(failure);
     return Status::failure(failure);
 }
@@ -284,19 +293,6 @@ Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statement
     for (const auto& [sql, params] : statements)
         observeStatement(sql, params);
     StatementClock clock;
-    const auto lost = [this] {
-        lost_ = true;
-        lostInTx_ = depth_ > 0;
-        return lostSentence();
-    };
-    const auto failed = [this, &lost](const PGresult* res) {
-        if (PQstatus(conn_) == CONNECTION_BAD)
-            return lost();
-        const QString failure = statementFailure(res, QString::fromUtf8(PQerrorMessage(conn_)));
-        if (res && qstrcmp(PQresultErrorField(res, PG_DIAG_SQLSTATE), "23505") == 0)
-            return Status::uniqueFailure(failure);
-        return Status::failure(failure);
-    };
     // Each text is prepared once, under a name made from it.
     QList<QByteArray> names;
     std::vector<Bound> bound;
@@ -330,14 +326,14 @@ Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statement
     // connection in a state not known: it is made again at the next command
     // (and a transaction around it is undone by the server).
     if (!sent || !PQpipelineSync(conn_))
-        return lost();
+        return markLost();
     // One result and its end per statement (an aborted one for each after a
     // failure), then the sync.
     Status outcome;
     for (qsizetype i = 0; i < names.size(); ++i) {
         ResultPtr res(PQgetResult(conn_));
         if (!res)
-            return lost();
+            return markLost();
         const ExecStatusType st = PQresultStatus(res.get());
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && outcome)
             outcome = failed(res.get());
@@ -348,7 +344,7 @@ Status Connection::pipeline(const QList<QPair<QString, QVariantList>>& statement
     }
     ResultPtr sync(PQgetResult(conn_));
     if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
-        return lost();
+        return markLost();
     return outcome;
 }
 
@@ -439,10 +435,8 @@ QList<QPair<QString, QString>> Connection::consumeNotifications()
     if (!conn_ || lost_)
         return got;
     if (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD) {
-        if (PQstatus(conn_) == CONNECTION_BAD) {
-            lost_ = true;
-            lostInTx_ = depth_ > 0;
-        }
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            markLost();
         return got;
     }
     while (PGnotify* n = PQnotifies(conn_)) {

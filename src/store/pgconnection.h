@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 struct pg_conn;
+struct pg_result;
 
 namespace store::pg {
 
@@ -85,6 +86,12 @@ public:
 private:
     Status open(const QString& conninfo);
     Status lostSentence() const;
+    // Marks the connection broken (made again at the next command) and
+    // gives the operator's sentence for it.
+    Status markLost();
+    // A statement's failure: the broken connection's sentence, or the
+    // server's error in the operator's words (a unique index's told apart).
+    Status failed(const pg_result* res);
     Status run(const QString& sql, const QVariantList& params, Result* out);
 
     pg_conn* conn_ = nullptr;
