@@ -194,8 +194,12 @@ void MainWindow::buildStatusBar()
     // inside it, and the rest of the bar is neither laid out nor repainted.
     auto* strip = new PaneStrip(bar);
     strip->setObjectName(QStringLiteral("musicStrip"));
+    // So do the alarm's countdown, set every second, and the result's row
+    // count, set at every query: a new text repaints its pane alone.
+    auto* counts = new PaneStrip(bar);
+    counts->setObjectName(QStringLiteral("countStrip"));
     for (int i = 0; i < 5; ++i) {
-        panes_[i] = new StatusPane(i < 2 ? static_cast<QWidget*>(strip) : bar);
+        panes_[i] = new StatusPane(i < 2 ? static_cast<QWidget*>(strip) : i < 4 ? static_cast<QWidget*>(counts) : bar);
         panes_[i]->setObjectName(QStringLiteral("StatusPane%1").arg(i));
     }
     panes_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -207,8 +211,8 @@ void MainWindow::buildStatusBar()
     setStatusWidths(109, 109);
     strip->setFixedWidth(218);
     bar->addWidget(strip);
-    for (int i = 2; i < 4; ++i)
-        bar->addWidget(panes_[i]);
+    counts->setFixedWidth(panes_[2]->minimumWidth() + panes_[3]->minimumWidth());
+    bar->addWidget(counts);
     bar->addWidget(panes_[4], 1);
     // Shown only while an operator is signed in: who, and in which role.
     operatorPane_ = new StatusPane(bar);

@@ -33,9 +33,15 @@ QList<Decoded>& decoded()
     static QList<Decoded> list;
     return list;
 }
-QList<QByteArray>& pinnedBytes()
+// The pinned pictures with their size, read from their markers once when
+// pinned: showing one again reads nothing of its 1 MB.
+struct Pinned {
+    QByteArray bytes;
+    QSize size;
+};
+QList<Pinned>& pinnedBytes()
 {
-    static QList<QByteArray> list;
+    static QList<Pinned> list;
     return list;
 }
 
@@ -46,18 +52,32 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 }
 
 // With decodedLock held.
-bool pinnedLocked(const QByteArray& bytes)
+const Pinned* pinnedLocked(const QByteArray& bytes)
 {
-    for (const QByteArray& p : pinnedBytes())
-        if (sameBytes(p, bytes))
-            return true;
-    return false;
+    for (const Pinned& p : pinnedBytes())
+        if (sameBytes(p.bytes, bytes))
+            return &p;
+    return nullptr;
 }
 
 bool isPinned(const QByteArray& bytes)
 {
     QMutexLocker lock(&decodedLock);
     return pinnedLocked(bytes);
+}
+
+// The picture's size from its markers; a pinned picture's as read when it
+// was pinned.
+bool pictureSize(const QByteArray& bytes, QSize* size, QString* error)
+{
+    {
+        QMutexLocker lock(&decodedLock);
+        if (const Pinned* p = pinnedLocked(bytes); p && p->size.isValid()) {
+            *size = p->size;
+            return true;
+        }
+    }
+    return photos::jpegSize(bytes, size, error);
 }
 
 QImage findDecoded(const QByteArray& bytes, const QSize& box)
@@ -77,7 +97,7 @@ void keepDecoded(const QByteArray& bytes, const QSize& box, const QImage& image)
 {
     QMutexLocker lock(&decodedLock);
     QList<Decoded>& list = decoded();
-    list.append({bytes, box, image, pinnedLocked(bytes)});
+    list.append({bytes, box, image, pinnedLocked(bytes) != nullptr});
     // The oldest unpinned pictures go first; pinned ones neither count nor go.
     int count = 0;
     qsizetype held = 0;
@@ -131,9 +151,12 @@ void pinDecoded(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
+    QSize size;
+    if (!photos::jpegSize(bytes, &size))
+        size = QSize(); // shown, when asked, only after the usual check
     QMutexLocker lock(&decodedLock);
     if (!pinnedLocked(bytes))
-        pinnedBytes().append(bytes);
+        pinnedBytes().append({bytes, size});
     for (Decoded& d : decoded())
         if (sameBytes(d.bytes, bytes))
             d.pinned = true;
@@ -172,7 +195,7 @@ bool PhotoSlot::show(const QByteArray& bytes, QSize* full, QString* error)
     // Only the markers are read here; the picture itself is decoded on a
     // worker, so no picture, however made, holds the interface thread.
     const QSize target = decodeBox(this);
-    if (!photos::jpegSize(bytes, full, error))
+    if (!pictureSize(bytes, full, error))
         return false;
     dropSource();
     bytes_ = bytes;

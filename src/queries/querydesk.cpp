@@ -23,6 +23,8 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -142,6 +144,10 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     grid_->verticalHeader()->hide();
+    // The scroll bars paint their whole box (a new result changes their
+    // range): the frame and the boxes behind them are not painted again.
+    grid_->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
+    grid_->horizontalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
     grid_->addAction(archiveAction_);
     rl->addWidget(grid_, 1);
@@ -328,11 +334,7 @@ void QueryDesk::chooseQuery(int group)
     snapshotHost_->hide();
     grid_->show();
     emit snapshotViewerHidden();
-    closeResult();
-    clearExportParts();
     code_.clear();
-    setRenterNumber(QString());
-    setPlate(QString());
 
     for (int g = 0; g < choices_.size(); ++g)
         if (g != group)
@@ -347,7 +349,7 @@ void QueryDesk::chooseQuery(int group)
     }
     exchange_->setEnabled(true);
 
-    runQuery(queries::queryCode(group, item));
+    showResult(queries::queryCode(group, item));
 }
 
 void QueryDesk::RadioGroup6Click()
@@ -355,13 +357,33 @@ void QueryDesk::RadioGroup6Click()
     const int choice = period_->currentIndex();
     if (choice < 0)
         return;
-    closeResult();
-    clearExportParts();
     emit snapshotViewerHidden();
     const QString code = queries::periodCode(choices_[3]->currentIndex());
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        closeResult();
+        clearExportParts();
         return;
-    runQuery(code, queries::periodText(choice, c_.clock->now().date()));
+    }
+    showResult(code, queries::periodText(choice, c_.clock->now().date()));
+}
+
+void QueryDesk::showResult(const QString& code, const QString& period)
+{
+    // The new result replaces the old one in one reset of the grid, and
+    // its first row's photos replace the old row's: placeholders first
+    // would be shown for nothing. The current row is forgotten, so that
+    // the first row reads its photos afresh even for the same vehicle.
+    staleHint_->hide();
+    archiveAction_->setEnabled(false);
+    clearExportParts();
+    renterNo_.clear();
+    plate_.clear();
+    runQuery(code, period);
+    // No row, or a row without a vehicle or renter: the placeholders.
+    if (plate_.isEmpty())
+        Edit103Change();
+    if (renterNo_.isEmpty())
+        Edit102Change();
 }
 
 void QueryDesk::runQuery(const QString& code, const QString& period)
@@ -388,16 +410,21 @@ void QueryDesk::runQuery(const QString& code, const QString& period)
 
 void QueryDesk::sizeColumns()
 {
-    // A result without samples keeps the default widths the header gives
-    // every column when the model is reset.
+    // A column without a sample has the header's default width (the last
+    // one stretches): a new result keeps no width of the one before.
     const QStringList& samples = model_->widthSamples();
     QHeaderView* header = grid_->horizontalHeader();
     const QFontMetrics cells = grid_->fontMetrics();
     // The cell's text margins and grid line, with room to spare.
     constexpr int kMargin = 14;
-    for (int c = 0; c < qMin(int(samples.size()), model_->columnCount()); ++c)
-        if (!samples[c].isEmpty())
-            header->resizeSection(c, qMax(cells.horizontalAdvance(samples[c]) + kMargin, header->sectionSizeHint(c)));
+    const int columns = model_->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        const QString sample = samples.value(c);
+        if (!sample.isEmpty())
+            header->resizeSection(c, qMax(cells.horizontalAdvance(sample) + kMargin, header->sectionSizeHint(c)));
+        else if (c + 1 < columns)
+            header->resizeSection(c, header->defaultSectionSize());
+    }
 }
 
 // ---- current row and its photos --------------------------------------------------------------
@@ -446,7 +473,9 @@ void QueryDesk::Edit102Change()
 {
     renterName_.clear();
     renterCard_.clear();
-    showPlaceholder(renterPhoto_, c_.placeholders->person());
+    // The placeholder unless the renter's row is read; a read photo
+    // replaces it directly.
+    auto placeholder = qScopeGuard([this] { showPlaceholder(renterPhoto_, c_.placeholders->person()); });
     if (renterNo_.isEmpty())
         return;
     store::Select s;
@@ -463,6 +492,7 @@ void QueryDesk::Edit102Change()
         lookup_->close();
         return;
     }
+    placeholder.dismiss();
     loadPhoto(*lookup_, QStringLiteral("租车人照片"), renterPhoto_, c_.placeholders->person());
     renterName_ = lookup_->text(QStringLiteral("姓名"));
     renterCard_ = lookup_->text(QStringLiteral("身份证号"));
@@ -475,9 +505,13 @@ void QueryDesk::Edit103Change()
     vehicleOwner_.clear();
     ownerName_.clear();
     ownerPlate_.clear();
-    for (PhotoSlot* s : vehiclePhotos_)
-        showPlaceholder(s, c_.placeholders->vehicle());
-    showPlaceholder(ownerPhoto_, c_.placeholders->person());
+    // The placeholders unless the vehicle's row is read; its photos (or a
+    // placeholder for a photo it lacks) replace them directly.
+    auto placeholders = qScopeGuard([this] {
+        for (PhotoSlot* s : vehiclePhotos_)
+            showPlaceholder(s, c_.placeholders->vehicle());
+        showPlaceholder(ownerPhoto_, c_.placeholders->person());
+    });
     if (plate_.isEmpty())
         return;
     static const QStringList photoColumns = {QStringLiteral("车辆照片"),  QStringLiteral("车辆照片2"),
@@ -497,6 +531,7 @@ void QueryDesk::Edit103Change()
         lookup_->close();
         return;
     }
+    placeholders.dismiss();
     for (int i = 0; i < 6; ++i)
         loadPhoto(*lookup_, photoColumns[i], vehiclePhotos_[i], c_.placeholders->vehicle());
     loadPhoto(*lookup_, QStringLiteral("车主照片"), ownerPhoto_, c_.placeholders->person());

@@ -86,6 +86,8 @@ protected:
 
 private:
     void chooseQuery(int group);
+    // Runs the query in place of the shown result, with its first row's photos.
+    void showResult(const QString& code, const QString& period = {});
     void runQuery(const QString& code, const QString& period = {});
     // Widens the grid's columns to the result's width samples, if any.
     void sizeColumns();

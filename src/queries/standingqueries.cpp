@@ -147,9 +147,12 @@ ResultQuery standingQuery(const QString& code, const QString& period, const QDat
         // The due time is compared as a moment, not as text; a due time
         // that is no date-time is never overdue.
         r.filterExpr = q(Z, "应回时间");
-        r.filter = [now](const QString& due) {
-            const QDateTime moment = store::parseDateTimeText(due);
-            return moment.isValid() && moment < now;
+        // Read as on the wall clock, like the time the desk wrote: no time
+        // zone is consulted for each row.
+        r.filter = [today = now.date(), time = now.time()](const QString& due) {
+            QDate date;
+            QTime at;
+            return store::parseWallClock(due, &date, &at) && (date < today || (date == today && at < time));
         };
     } else if (code == QLatin1String("T10_2_1")) {
         r.from = vehicles;

@@ -12,6 +12,38 @@ QDateTime parseDateTimeText(const QString& text)
     return QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+bool parseWallClock(const QString& text, QDate* date, QTime* time)
+{
+    const QString t = text.trimmed();
+    // The stored form read digit by digit; any other form goes through the
+    // general parser.
+    static constexpr char kForm[] = "dddd-dd-dd dd:dd:dd";
+    bool stored = t.size() == 19;
+    for (int i = 0; stored && i < 19; ++i)
+        stored = kForm[i] == 'd' ? t[i].unicode() >= '0' && t[i].unicode() <= '9' : t[i].unicode() == uchar(kForm[i]);
+    if (!stored) {
+        const QDateTime parsed = parseDateTimeText(t);
+        if (!parsed.isValid())
+            return false;
+        *date = parsed.date();
+        *time = parsed.time();
+        return true;
+    }
+    auto number = [&t](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i)
+            n = n * 10 + (t[i].unicode() - '0');
+        return n;
+    };
+    const QDate d(number(0, 4), number(5, 2), number(8, 2));
+    const QTime tm(number(11, 2), number(14, 2), number(17, 2));
+    if (!d.isValid() || !tm.isValid())
+        return false;
+    *date = d;
+    *time = tm;
+    return true;
+}
+
 QString dateText(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));

@@ -14,6 +14,10 @@ namespace store {
 QString dateTimeText(const QDateTime& moment);
 // Parses date-time text; an invalid QDateTime when the text is not one.
 QDateTime parseDateTimeText(const QString& text);
+// The date and the time of day a date-time text names, as on the wall
+// clock (no time zone is consulted); false when the text is not one.
+// Accepts what parseDateTimeText accepts.
+bool parseWallClock(const QString& text, QDate* date, QTime* time);
 // "yyyy-mm-dd", the printed date.
 QString dateText(const QDate& date);
 

@@ -1,6 +1,7 @@
 #include "periodtext.h"
 #include "querydata.h"
 #include "resultmodel.h"
+#include "conventions.h"
 #include "standingqueries.h"
 #include "tempinstall.h"
 #include "workbookexport.h"
@@ -36,6 +37,7 @@ private slots:
     void periodTexts();
     void standingQueries_data();
     void standingQueries();
+    void dueTimesReadAsTheParserReadsThem();
     void currentRowColumns_data();
     void currentRowColumns();
     void photoColumnsShowMarker();
@@ -125,6 +127,27 @@ void TestQueryResults::standingQueries_data()
         << "T10_4_2_1" << "20240305" << consignments + " 结算经办人" << "序号" << "【存】202403050001";
     QTest::newRow("结算信息 of a month without hand-backs")
         << "T10_4_2_1" << "202402" << consignments + " 结算经办人" << "序号" << "";
+}
+
+void TestQueryResults::dueTimesReadAsTheParserReadsThem()
+{
+    // The overdue list reads due times digit by digit; it must take and
+    // refuse exactly what the general parser does, to the second.
+    const char* texts[] = {"2024-03-05 09:29:59", " 2024-03-05 09:29:59 ", "2024-02-29 23:59:59", "2023-02-29 10:00:00",
+                           "2024-13-01 10:00:00", "2024-03-05 24:00:00", "2024-03-05 09:60:00", "2024-3-5 9:29:59",
+                           "2024-03-05", "2024-03-05T09:29:59", "２０２４-03-05 09:29:59", "", "abc"};
+    for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        const QDateTime parsed = store::parseDateTimeText(text);
+        QDate date;
+        QTime time;
+        const bool read = store::parseWallClock(text, &date, &time);
+        QCOMPARE(read, parsed.isValid());
+        if (read) {
+            QCOMPARE(date, parsed.date());
+            QCOMPARE(time, parsed.time());
+        }
+    }
 }
 
 void TestQueryResults::standingQueries()
