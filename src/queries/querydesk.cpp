@@ -1,4 +1,5 @@
 #include "querydesk.h"
+#include "celldelegate.h"
 #include "changefeed.h"
 #include "oprecord.h"
 #include "clock.h"
@@ -133,6 +134,7 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     grid_ = new QTableView(results);
     grid_->setObjectName(QStringLiteral("DBGrid_lc"));
     grid_->setModel(model_);
+    grid_->setItemDelegate(new queries::CellDelegate(grid_));
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
