@@ -41,6 +41,8 @@
 #include "statementlog.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QScopeGuard>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -873,6 +875,24 @@ void untilShown(QWidget* in)
     QCoreApplication::processEvents();
 }
 
+// With BENCH_PAINTS set, the paints and layout requests of the actions
+// that show photos go to stderr.
+struct PaintTrace : QObject {
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(o);
+            const QRect r = static_cast<QPaintEvent*>(e)->region().boundingRect();
+            std::fprintf(stderr, "PAINT %s %s (%s) %dx%d at %d,%d of %dx%d\n", o->metaObject()->className(),
+                         qPrintable(o->objectName()), w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "",
+                         r.width(), r.height(), r.x(), r.y(), w->width(), w->height());
+        }
+        if (e->type() == QEvent::LayoutRequest)
+            std::fprintf(stderr, "LAYOUT %s %s\n", o->metaObject()->className(), qPrintable(o->objectName()));
+        return false;
+    }
+};
+
 // What an action of the desks needs.
 struct Bench {
     MainWindow& window;
@@ -944,6 +964,13 @@ struct Bench {
         QList<Statement> statements;
         double t = 0;
         qint64 readBefore = 0;
+        PaintTrace trace;
+        static const bool tracePaints = qEnvironmentVariableIsSet("BENCH_PAINTS");
+        if (tracePaints) {
+            std::fprintf(stderr, "---- %s\n", qPrintable(action));
+            qApp->installEventFilter(&trace);
+        }
+        const auto untrace = qScopeGuard([&] { qApp->removeEventFilter(&trace); });
         const double answers = recorded(action, &statements, [&] {
             readBefore = bytesReadFromFile(db);
             f();
@@ -1291,7 +1318,7 @@ void benchQueries(Bench& b)
         QList<Statement> statements;
         const double ms = b.recorded(action, &statements, [&] {
             group->setCurrentIndex(c.item);
-            untilShown(&b.window);
+            untilShown(desk);
         });
         if (!desk->resultShown() || desk->queryCode() != action.section(QLatin1Char(' '), 1, 1)) {
             b.fail(action + QStringLiteral(": no result shown (code %1)").arg(desk->queryCode()));

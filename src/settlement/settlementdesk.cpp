@@ -115,7 +115,13 @@ void SettlementDesk::prepare()
     FillPlateList();
 }
 
-void SettlementDesk::showAmount(const QString& text) { amount_->setText(text); }
+void SettlementDesk::showAmount(const QString& text)
+{
+    amount_->setText(text);
+    const int wide = amount_->fontMetrics().horizontalAdvance(text);
+    if (wide > amount_->minimumWidth())
+        amount_->setMinimumWidth(wide);
+}
 
 // ---- loading a vehicle --------------------------------------------------------------------
 

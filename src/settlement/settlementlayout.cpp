@@ -321,6 +321,10 @@ QWidget* SettlementDesk::buildAmountGroup()
         l->setToolTip(QStringLiteral("点击放大显示返还金额"));
         l->installEventFilter(this);
     }
+    // The amount keeps the room of the widest amount shown so far: a
+    // narrower one does not lay the whole desk out again (see showAmount).
+    amount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    amount_->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("0.00元")));
     lay->addWidget(rmb_);
     lay->addWidget(amount_, 1);
     return g;
