@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "look.h"
 #include "modal.h"
+#include "panelreset.h"
 #include "statuspane.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QLabel>
@@ -31,6 +35,7 @@ private slots:
     void messageLinesStayWhole_data();
     void messageLinesStayWhole();
     void statusPaneKeepsItsWidth();
+    void choicesFillTheGroundOfTheirGroup();
 };
 
 void TestLook::chineseWhateverTheLocale()
@@ -187,6 +192,36 @@ void TestLook::statusPaneKeepsItsWidth()
     QVERIFY(pane.elided());
     QVERIFY(pane.shownText().endsWith(QChar(0x2026)));
     QVERIFY(pane.fontMetrics().horizontalAdvance(pane.shownText()) <= pane.contentsRect().width());
+}
+
+void TestLook::choicesFillTheGroundOfTheirGroup()
+{
+    // A choice that paints its own ground must not show as a patch on the
+    // inside of its group's frame, checked or not.
+    QWidget host;
+    host.resize(320, 200);
+    auto* v = new QVBoxLayout(&host);
+    auto* group = new RadioGroup(QStringLiteral("状态查询"), {QStringLiteral("当前待租"), QStringLiteral("当前正租")}, &host);
+    group->setOwnGround(true);
+    v->addWidget(group);
+    v->addStretch(1);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    group->setCurrentIndex(1);
+    const QImage shot = host.grab().toImage();
+    auto* box = group->findChild<QGroupBox*>();
+    QVERIFY(box);
+    const QList<QRadioButton*> choices = box->findChildren<QRadioButton*>();
+    QCOMPARE(choices.size(), 2);
+    for (QRadioButton* choice : choices) {
+        QVERIFY(choice->autoFillBackground());
+        // The blank right end of the choice against the frame's inside just
+        // left of the choice.
+        const QPoint own = choice->mapTo(&host, QPoint(choice->width() - 2, choice->height() / 2));
+        const QPoint inside = box->mapTo(&host, QPoint(box->contentsRect().left() + 1, choice->geometry().center().y()));
+        QVERIFY(!choice->geometry().contains(box->mapFrom(&host, inside)));
+        QCOMPARE(shot.pixelColor(own), shot.pixelColor(inside));
+    }
 }
 
 int main(int argc, char** argv)
