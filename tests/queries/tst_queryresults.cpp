@@ -1,12 +1,16 @@
 #include "periodtext.h"
 #include "querydata.h"
 #include "resultmodel.h"
+#include "celldelegate.h"
 #include "conventions.h"
 #include "standingqueries.h"
 #include "tempinstall.h"
 #include "workbookexport.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -38,6 +42,7 @@ private slots:
     void standingQueries_data();
     void standingQueries();
     void dueTimesReadAsTheParserReadsThem();
+    void cellsStayInsideTheirBoxes();
     void currentRowColumns_data();
     void currentRowColumns();
     void photoColumnsShowMarker();
@@ -148,6 +153,47 @@ void TestQueryResults::dueTimesReadAsTheParserReadsThem()
             QCOMPARE(time, parsed.time());
         }
     }
+}
+
+void TestQueryResults::cellsStayInsideTheirBoxes()
+{
+    // A text wider than its cell is cut inside it, and a text with line
+    // breaks stays on its row: nothing is painted into the neighbours.
+    QStandardItemModel model(3, 2);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("苏A12345 一段很长很长很长很长的说明事项")));
+    model.setItem(1, 0, new QStandardItem(QStringLiteral("第一行\n第二行\n第三行")));
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setItemDelegate(new queries::CellDelegate(&grid));
+    grid.setWordWrap(false);
+    grid.setShowGrid(false);
+    grid.setSelectionMode(QAbstractItemView::NoSelection);
+    grid.setFocusPolicy(Qt::NoFocus);
+    grid.horizontalHeader()->setStretchLastSection(false);
+    grid.setColumnWidth(0, 80);
+    grid.setColumnWidth(1, 120);
+    grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
+    grid.resize(320, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QImage shot = grid.viewport()->grab().toImage();
+    // Cells that hold no text are all one colour (their row's ground).
+    auto blank = [&shot](const QRect& cell) {
+        const QColor ground = shot.pixelColor(cell.center());
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (shot.pixelColor(x, y) != ground)
+                    return false;
+        return true;
+    };
+    auto cell = [&grid](int row, int column) {
+        return grid.visualRect(grid.model()->index(row, column)).adjusted(1, 1, -2, -2);
+    };
+    QVERIFY(!blank(cell(0, 0)));
+    QVERIFY(!blank(cell(1, 0)));
+    QVERIFY(blank(cell(0, 1)));
+    QVERIFY(blank(cell(1, 1)));
+    QVERIFY(blank(cell(2, 0)));
 }
 
 void TestQueryResults::standingQueries()
