@@ -33,8 +33,8 @@ QList<Decoded>& decoded()
     static QList<Decoded> list;
     return list;
 }
-// The pinned pictures with their size, read from their markers once when
-// pinned: showing one again reads nothing of its 1 MB.
+// The pinned pictures with their size, read from their markers the first
+// time one is shown: showing it again reads nothing of its 1 MB.
 struct Pinned {
     QByteArray bytes;
     QSize size;
@@ -52,9 +52,9 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 }
 
 // With decodedLock held.
-const Pinned* pinnedLocked(const QByteArray& bytes)
+Pinned* pinnedLocked(const QByteArray& bytes)
 {
-    for (const Pinned& p : pinnedBytes())
+    for (Pinned& p : pinnedBytes())
         if (sameBytes(p.bytes, bytes))
             return &p;
     return nullptr;
@@ -66,8 +66,7 @@ bool isPinned(const QByteArray& bytes)
     return pinnedLocked(bytes);
 }
 
-// The picture's size from its markers; a pinned picture's as read when it
-// was pinned.
+// The picture's size from its markers; a pinned picture's is kept once read.
 bool pictureSize(const QByteArray& bytes, QSize* size, QString* error)
 {
     {
@@ -77,7 +76,12 @@ bool pictureSize(const QByteArray& bytes, QSize* size, QString* error)
             return true;
         }
     }
-    return photos::jpegSize(bytes, size, error);
+    if (!photos::jpegSize(bytes, size, error))
+        return false;
+    QMutexLocker lock(&decodedLock);
+    if (Pinned* p = pinnedLocked(bytes))
+        p->size = *size;
+    return true;
 }
 
 QImage findDecoded(const QByteArray& bytes, const QSize& box)
@@ -151,12 +155,9 @@ void pinDecoded(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
-    QSize size;
-    if (!photos::jpegSize(bytes, &size))
-        size = QSize(); // shown, when asked, only after the usual check
     QMutexLocker lock(&decodedLock);
     if (!pinnedLocked(bytes))
-        pinnedBytes().append({bytes, size});
+        pinnedBytes().append({bytes, {}});
     for (Decoded& d : decoded())
         if (sameBytes(d.bytes, bytes))
             d.pinned = true;

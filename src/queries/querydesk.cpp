@@ -261,10 +261,15 @@ void QueryDesk::clearHiddenFields()
 
 void QueryDesk::showPlaceholders()
 {
+    showVehiclePlaceholders();
+    showPlaceholder(renterPhoto_, c_.placeholders->person());
+}
+
+void QueryDesk::showVehiclePlaceholders()
+{
     for (PhotoSlot* s : vehiclePhotos_)
         showPlaceholder(s, c_.placeholders->vehicle());
     showPlaceholder(ownerPhoto_, c_.placeholders->person());
-    showPlaceholder(renterPhoto_, c_.placeholders->person());
 }
 
 void QueryDesk::showPlaceholder(PhotoSlot* slot, const QByteArray& bytes)
@@ -511,11 +516,7 @@ void QueryDesk::Edit103Change()
     ownerPlate_.clear();
     // The placeholders unless the vehicle's row is read; its photos (or a
     // placeholder for a photo it lacks) replace them directly.
-    auto placeholders = qScopeGuard([this] {
-        for (PhotoSlot* s : vehiclePhotos_)
-            showPlaceholder(s, c_.placeholders->vehicle());
-        showPlaceholder(ownerPhoto_, c_.placeholders->person());
-    });
+    auto placeholders = qScopeGuard([this] { showVehiclePlaceholders(); });
     if (plate_.isEmpty())
         return;
     static const QStringList photoColumns = {QStringLiteral("车辆照片"),  QStringLiteral("车辆照片2"),

@@ -96,6 +96,8 @@ private:
     void setRenterNumber(const QString& number);
     void setPlate(const QString& plate);
     void showPlaceholder(PhotoSlot* slot, const QByteArray& bytes);
+    // The vehicle's six slots and its owner's.
+    void showVehiclePlaceholders();
     void loadPhoto(const store::Query& q, const QString& column, PhotoSlot* slot, const QByteArray& placeholder);
     void repaintNow();
     // The line that names the cells an export cut; empty when none was.

@@ -23,6 +23,16 @@
 
 namespace {
 
+// What a Python script using openpyxl prints (JSON) about the workbook.
+QJsonObject runOpenpyxl(const QString& script, const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning("openpyxl: %s", p.readAllStandardError().constData());
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
 // The workbook as openpyxl reads it: sheet names and every row's values.
 QJsonObject readWorkbook(const QString& file)
 {
@@ -32,11 +42,7 @@ QJsonObject readWorkbook(const QString& file)
         "ws = wb[wb.sheetnames[0]]\n"
         "rows = [['' if v is None else str(v) for v in r] for r in ws.iter_rows(values_only=True)]\n"
         "print(json.dumps({'sheets': wb.sheetnames, 'rows': rows}))\n");
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("openpyxl: %s", p.readAllStandardError().constData());
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return runOpenpyxl(script, file);
 }
 
 // The first sheet's column widths by column letter, and for each column the
@@ -54,11 +60,7 @@ QJsonObject readColumnWidths(const QString& file)
         "        k = get_column_letter(i + 1)\n"
         "        need[k] = max(need.get(k, 0), w)\n"
         "print(json.dumps({k: [ws.column_dimensions[k].width or 0, n] for k, n in need.items()}))\n");
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("openpyxl: %s", p.readAllStandardError().constData());
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return runOpenpyxl(script, file);
 }
 
 QStringList strings(const QJsonValue& row)
