@@ -7,6 +7,7 @@
 #include "rentalwidgets.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,12 +165,17 @@ VehiclePhotos::VehiclePhotos(ZoomWindow* zoom, QWidget* parent)
     v->addWidget(big, 1, Qt::AlignHCenter);
     connect(big, &PhotoSlot::rightPressed, this, [this, zoom] { zoom->showPicture(big->fullImage()); });
 
-    auto* arrows = new QHBoxLayout;
-    previous = new QToolButton(this);
+    // The arrows sit in a row of fixed size, shown while either arrow is:
+    // browsing shows one and hides the other inside it, which changes
+    // nothing around it, so the desk is not laid out and repainted again.
+    arrows_ = new QWidget(this);
+    auto* arrows = new QHBoxLayout(arrows_);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    previous = new QToolButton(arrows_);
     previous->setObjectName(QStringLiteral("Image12"));
     previous->setArrowType(Qt::LeftArrow);
     previous->setToolTip(QStringLiteral("上一辆"));
-    next = new QToolButton(this);
+    next = new QToolButton(arrows_);
     next->setObjectName(QStringLiteral("Image11"));
     next->setArrowType(Qt::RightArrow);
     next->setToolTip(QStringLiteral("下一辆"));
@@ -178,11 +184,14 @@ VehiclePhotos::VehiclePhotos(ZoomWindow* zoom, QWidget* parent)
         b->setAutoRaise(true);
         b->setIconSize(QSize(24, 24));
         b->hide();
+        b->installEventFilter(this);
     }
     arrows->addWidget(previous);
     arrows->addStretch(1);
     arrows->addWidget(next);
-    v->addLayout(arrows);
+    arrows_->setFixedSize(big->width(), previous->sizeHint().height());
+    arrows_->hide();
+    v->addWidget(arrows_, 0, Qt::AlignHCenter);
 
     // The six photos of the shown vehicle, decoded once at the size shown.
     const char* names[] = { "Image41", "Image42", "Image43", "Image44", "Image45", "Image46" };
@@ -192,6 +201,13 @@ VehiclePhotos::VehiclePhotos(ZoomWindow* zoom, QWidget* parent)
         s->hide();
         buffers << s;
     }
+}
+
+bool VehiclePhotos::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        arrows_->setVisible(!previous->isHidden() || !next->isHidden());
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void VehiclePhotos::showPlaceholder(const QByteArray& placeholder)
@@ -220,6 +236,7 @@ void VehiclePhotos::cycle()
 void VehiclePhotos::setLarge(bool large)
 {
     big->setFixedSize(large ? QSize(400, 300) : QSize(240, 180));
+    arrows_->setFixedWidth(big->width()); // the arrows stay under the photo's two edges
 }
 
 // ---- the memos ------------------------------------------------------------------------------

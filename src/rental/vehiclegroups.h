@@ -77,6 +77,13 @@ public:
     // The next of the six photos in the big slot.
     void cycle();
     void setLarge(bool large);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The row of the two arrows: of fixed size, and shown while either is.
+    QWidget* arrows_;
 };
 
 // The two read-only memos under the vehicle group.

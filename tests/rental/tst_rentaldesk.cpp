@@ -296,30 +296,55 @@ void TestRentalDesk::arrows()
     choose("ComboBox16", "轿车");
     QWidget* next = w<QWidget>("Image11");
     QWidget* prev = w<QWidget>("Image12");
-    QCOMPARE(next->isHidden(), matches < 2);
-    QCOMPARE(prev->isHidden(), matches < 2);
+    // Shown as the operator sees them (their row shows too).
+    const auto hidden = [this](QWidget* arrow) { return !arrow->isVisibleTo(desk); };
+    QCOMPARE(hidden(next), matches < 2);
+    QCOMPARE(hidden(prev), matches < 2);
     if (matches < 2)
         return;
+    // Browsing shows one arrow and hides the other inside their row: the
+    // desk around them is not laid out again.
+    struct LayoutCount : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } layouts;
+    QWidget* content = w<QWidget>("rentalContent");
+    QCoreApplication::sendPostedEvents(); // the desk's own first layout
+    content->installEventFilter(&layouts);
+    const auto click = [](QWidget* arrow) {
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+    };
     QCOMPARE(e("Edit11")->text(), QStringLiteral("1000"));
     // The previous arrow on the first row shows it again and hides itself.
     b("CheckBox1")->setChecked(true);
-    QTest::mouseClick(prev, Qt::LeftButton);
+    click(prev);
     QCOMPARE(desk->searchResult()->position(), 0);
-    QVERIFY(prev->isHidden());
-    QVERIFY(!next->isHidden());
+    QVERIFY(hidden(prev));
+    QVERIFY(!hidden(next));
     QVERIFY(!b("CheckBox1")->isChecked());
     // Forward to the last row: the next arrow hides there.
     for (int i = 2; i <= matches; ++i) {
-        QTest::mouseClick(next, Qt::LeftButton);
+        click(next);
         QCOMPARE(e("Edit11")->text(), QString::number(1000 * i));
-        QVERIFY(!prev->isHidden());
-        QCOMPARE(next->isHidden(), i == matches);
+        QVERIFY(!hidden(prev));
+        QCOMPARE(hidden(next), i == matches);
     }
     QCOMPARE(desk->ownerTerms().mileage, QString::number(1000 * matches));
-    QTest::mouseClick(prev, Qt::LeftButton);
+    click(prev);
     QCOMPARE(e("Edit11")->text(), QString::number(1000 * (matches - 1)));
-    QVERIFY(!next->isHidden());
-    QCOMPARE(prev->isHidden(), matches == 2);
+    QVERIFY(!hidden(next));
+    QCOMPARE(hidden(prev), matches == 2);
+    QCOMPARE(layouts.count, 0);
+    // A search that finds one vehicle hides both, and their row.
+    content->removeEventFilter(&layouts);
+    choose("ComboBox9", QStringLiteral("苏CA10001"));
+    QVERIFY(hidden(next) && hidden(prev));
+    QVERIFY(!next->parentWidget()->isVisibleTo(desk));
 }
 
 void TestRentalDesk::photoCycling()
