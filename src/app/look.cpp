@@ -1,4 +1,5 @@
 #include "look.h"
+#include "deskstyle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -98,7 +99,7 @@ void apply(QApplication& app)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
     QFont::insertSubstitution(QStringLiteral("隶书"), QStringLiteral("AR PL UKai CN"));
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new DeskStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(13);
     app.setFont(font);

@@ -19,8 +19,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 class TestLook : public QObject {
     Q_OBJECT
@@ -36,6 +39,8 @@ private slots:
     void messageLinesStayWhole();
     void statusPaneKeepsItsWidth();
     void choicesFillTheGroundOfTheirGroup();
+    void groupBoxesPaintAsFusionDoes_data();
+    void groupBoxesPaintAsFusionDoes();
 };
 
 void TestLook::chineseWhateverTheLocale()
@@ -222,6 +227,54 @@ void TestLook::choicesFillTheGroundOfTheirGroup()
         QVERIFY(!choice->geometry().contains(box->mapFrom(&host, inside)));
         QCOMPARE(shot.pixelColor(own), shot.pixelColor(inside));
     }
+}
+
+void TestLook::groupBoxesPaintAsFusionDoes_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("titled") << QStringLiteral("车辆信息") << false << true << false;
+    QTest::newRow("untitled") << QString() << false << true << false;
+    QTest::newRow("checkable") << QStringLiteral("按天") << true << true << false;
+    QTest::newRow("checkable untitled") << QString() << true << true << false;
+    QTest::newRow("disabled") << QStringLiteral("车主信息") << false << false << false;
+    QTest::newRow("flat") << QStringLiteral("结算") << false << true << true;
+}
+
+void TestLook::groupBoxesPaintAsFusionDoes()
+{
+    // The desks' style keeps what Fusion works out at every paint of a group
+    // box: its pictures must stay Fusion's, painted again, retitled and
+    // resized (the kept parts must not outlive what they were made from).
+    QFETCH(QString, title);
+    QFETCH(bool, checkable);
+    QFETCH(bool, enabled);
+    QFETCH(bool, flat);
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QVERIFY(fusion);
+    QVERIFY(qApp->style()->inherits("QStyleSheetStyle") || qApp->style()->inherits("QProxyStyle"));
+    auto paint = [&](QStyle* style, const QString& shownTitle, const QSize& size) {
+        QGroupBox box(shownTitle);
+        if (style)
+            box.setStyle(style);
+        box.setCheckable(checkable);
+        box.setChecked(true);
+        box.setEnabled(enabled);
+        box.setFlat(flat);
+        box.resize(size);
+        return box.grab().toImage();
+    };
+    const QSize small(180, 90), large(260, 140);
+    const QString other = title.isEmpty() ? QStringLiteral("租车人") : title + QStringLiteral("（二）");
+    for (int pass = 0; pass < 2; ++pass) {
+        QCOMPARE(paint(nullptr, title, small), paint(fusion.get(), title, small));
+        QCOMPARE(paint(nullptr, other, small), paint(fusion.get(), other, small));
+        QCOMPARE(paint(nullptr, title, large), paint(fusion.get(), title, large));
+    }
+    // The check is not vacuous: another title paints another picture.
+    QVERIFY(paint(nullptr, title, small) != paint(nullptr, other, small));
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,69 @@
+#include "deskstyle.h"
+
+#include <QGroupBox>
+#include <QPainter>
+#include <QStyleOption>
+#include <qdrawutil.h>
+
+namespace look {
+
+namespace {
+
+// Fusion's space above a group box's frame.
+constexpr int kGroupBoxTopMargin = 3;
+// Kept parts of group boxes; more than the desks have, and the list starts
+// again when full (a window resized many times).
+constexpr int kGroupPartsKept = 4096;
+
+} // namespace
+
+size_t qHash(const DeskStyle::GroupPart& k, size_t seed)
+{
+    return qHashMulti(seed, k.sub, k.rect.x(), k.rect.y(), k.rect.width(), k.rect.height(), k.alignment, k.features,
+                      k.subControls, k.text, k.font);
+}
+
+DeskStyle::DeskStyle(QStyle* base)
+    : QProxyStyle(base)
+{
+}
+
+void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const
+{
+    if (element != PE_FrameGroupBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    if (groupFrame_.isNull())
+        groupFrame_.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    // The frame starts below the title; a box without title or check box
+    // keeps only the small margin, as Fusion draws it.
+    int topMargin = kGroupBoxTopMargin;
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    if (!box || box->isCheckable() || !box->title().isEmpty())
+        topMargin += qMax(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height());
+    qDrawBorderPixmap(painter, option->rect.adjusted(0, topMargin, 0, 0), QMargins(6, 6, 6, 6), groupFrame_);
+}
+
+QRect DeskStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                                const QWidget* widget) const
+{
+    const auto* group = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !group || !widget)
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    // Everything the parts are worked out from: the box, its title and
+    // font, and what it shows.
+    const GroupPart key{int(sub), group->rect, int(group->textAlignment), int(group->features),
+                        int(group->subControls), group->lineWidth, group->midLineWidth, int(group->direction),
+                        int(group->state & (State_Enabled | State_On | State_Off)), widget->font(), group->text};
+    if (const auto found = groupParts_.constFind(key); found != groupParts_.constEnd())
+        return *found;
+    const QRect part = QProxyStyle::subControlRect(control, option, sub, widget);
+    if (groupParts_.size() >= kGroupPartsKept)
+        groupParts_.clear();
+    groupParts_.insert(key, part);
+    return part;
+}
+
+} // namespace look
