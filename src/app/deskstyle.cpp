@@ -1,7 +1,9 @@
 #include "deskstyle.h"
 
 #include <QGroupBox>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyleOption>
 #include <qdrawutil.h>
 
@@ -64,6 +66,51 @@ QRect DeskStyle::subControlRect(ComplexControl control, const QStyleOptionComple
         groupParts_.clear();
     groupParts_.insert(key, part);
     return part;
+}
+
+void DeskStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                   const QWidget* widget) const
+{
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    // A scroll bar fills its whole box (its groove first), so its picture
+    // laid over the ground is the bar painted there. Kept by all it shows;
+    // painted as it is when the painter scales (a printed page).
+    if (control != CC_ScrollBar || !bar || option->rect.isEmpty() || !painter->device()
+        || painter->transform().type() > QTransform::TxTranslate
+        || styleHint(SH_ScrollBar_Transient, option, widget)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QString key = QStringLiteral("desk-scrollbar-%1x%2-%3-%4,%5,%6,%7,%8,%9-%10-%11-%12-%13-%14-%15")
+                            .arg(option->rect.width())
+                            .arg(option->rect.height())
+                            .arg(int(bar->orientation))
+                            .arg(bar->minimum)
+                            .arg(bar->maximum)
+                            .arg(bar->sliderPosition)
+                            .arg(bar->sliderValue)
+                            .arg(bar->singleStep)
+                            .arg(bar->pageStep)
+                            .arg(int(bar->upsideDown))
+                            .arg(uint(option->state))
+                            .arg(uint(bar->subControls) | uint(bar->activeSubControls) << 16)
+                            .arg(int(option->direction))
+                            .arg(option->palette.cacheKey())
+                            .arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap((QSizeF(option->rect.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QStyleOptionSlider at = *bar;
+        at.rect.moveTo(0, 0);
+        QPainter p(&picture);
+        QProxyStyle::drawComplexControl(control, &at, &p, widget);
+        p.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter->drawPixmap(option->rect.topLeft(), picture);
 }
 
 } // namespace look

@@ -1,5 +1,7 @@
 // The desks' style: Fusion, with what Fusion works out again at every paint
-// of a group box kept once. It paints the same pixels as Fusion.
+// of a group box kept once, and scroll bars (gradients filled pixel by
+// pixel) kept as pictures for what they show. It paints the same pixels as
+// Fusion.
 #pragma once
 
 #include <QFont>
@@ -19,6 +21,8 @@ public:
                        const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
 
 private:
     // Fusion loads its group box frame picture by name at every paint, and

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -41,6 +42,8 @@ private slots:
     void choicesFillTheGroundOfTheirGroup();
     void groupBoxesPaintAsFusionDoes_data();
     void groupBoxesPaintAsFusionDoes();
+    void scrollBarsPaintAsFusionDoes_data();
+    void scrollBarsPaintAsFusionDoes();
 };
 
 void TestLook::chineseWhateverTheLocale()
@@ -275,6 +278,52 @@ void TestLook::groupBoxesPaintAsFusionDoes()
     }
     // The check is not vacuous: another title paints another picture.
     QVERIFY(paint(nullptr, title, small) != paint(nullptr, other, small));
+}
+
+void TestLook::scrollBarsPaintAsFusionDoes_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("vertical, top") << true << 1000 << 0 << true;
+    QTest::newRow("vertical, middle") << true << 1000 << 500 << true;
+    QTest::newRow("vertical, end") << true << 40 << 40 << true;
+    QTest::newRow("horizontal") << false << 300 << 120 << true;
+    QTest::newRow("disabled") << true << 1000 << 200 << false;
+}
+
+void TestLook::scrollBarsPaintAsFusionDoes()
+{
+    // The desks' style keeps a scroll bar's picture: it must be Fusion's for
+    // every value, range and state, and another value must not find the
+    // picture of the last one.
+    QFETCH(bool, vertical);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(bool, enabled);
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One bar of each style, painted again and again as a grid's bar is.
+    QScrollBar desk(vertical ? Qt::Vertical : Qt::Horizontal), plain(vertical ? Qt::Vertical : Qt::Horizontal);
+    plain.setStyle(fusion.get());
+    for (QScrollBar* bar : {&desk, &plain}) {
+        bar->setRange(0, maximum);
+        bar->setPageStep(100);
+        bar->setEnabled(enabled);
+    }
+    auto paint = [&](QScrollBar& bar, int at, const QSize& size) {
+        bar.setValue(at);
+        bar.resize(vertical ? size.transposed() : size);
+        return bar.grab().toImage();
+    };
+    const QSize small(160, 14), large(420, 16);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QSize& size : {small, large}) {
+            QCOMPARE(paint(desk, value, size), paint(plain, value, size));
+            QCOMPARE(paint(desk, maximum - value, size), paint(plain, maximum - value, size));
+        }
+    if (maximum != 2 * value)
+        QVERIFY(paint(desk, value, small) != paint(desk, maximum - value, small));
 }
 
 int main(int argc, char** argv)
