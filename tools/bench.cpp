@@ -986,7 +986,7 @@ struct Bench {
                 if (s->decoding())
                     std::fprintf(stderr, "bench: %s: %s still decoding at %.1f ms (%dx%d, %d workers busy)\n",
                                  qPrintable(action), qPrintable(s->objectName()), painted, s->width(), s->height(),
-                                 QThreadPool::globalInstance()->activeThreadCount());
+                                 store::photostore::pictureWorkers()->activeThreadCount());
         untilShown(in);
         const double shown = nowMs() - t;
         if (readBefore >= 0)

@@ -291,7 +291,7 @@ void PhotoSlot::startDecode(const QSize& target)
 void PhotoSlot::decodeOnWorker(const QByteArray& bytes, const QSize& box, bool keep,
                                void (PhotoSlot::*done)(const QImage&))
 {
-    QThreadPool::globalInstance()->start(
+    store::photostore::pictureWorkers()->start(
         [slot = QPointer<PhotoSlot>(this), latest = latest_, generation = generation_, bytes, box, keep, done] {
             // A picture replaced before its turn came (a placeholder set
             // at a reset, a row walked past) is not decoded at all.

@@ -272,7 +272,15 @@ void preparePreview(const QByteArray& jpeg)
         while (prepared().size() > kPreparedKept)
             prepared().removeFirst();
     }
-    QThreadPool::globalInstance()->start([promise, jpeg] { promise->set_value(previewOf(jpeg)); });
+    pictureWorkers()->start([promise, jpeg] { promise->set_value(previewOf(jpeg)); });
+}
+
+QThreadPool* pictureWorkers()
+{
+    // As many workers as Qt's own pool has; made on first use and ended
+    // (its work finished) with the program.
+    static QThreadPool workers;
+    return &workers;
 }
 
 QByteArray makePreview(const QByteArray& jpeg)

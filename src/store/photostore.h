@@ -18,6 +18,8 @@
 
 #include <functional>
 
+class QThreadPool;
+
 namespace store::photostore {
 
 // The photo and preview tables.
@@ -67,6 +69,12 @@ QByteArray makePreview(const QByteArray& jpeg);
 // (a few at most, the oldest dropped), so a preview is only ever used for
 // the very bytes it was made of.
 void preparePreview(const QByteArray& jpeg);
+
+// The workers that decode, fit and scale pictures. They are not Qt's global
+// pool: the paint engine splits the fill of a tall area over that pool and
+// waits for it, so a fill queued behind photo decodes would hold the desk's
+// paint until a decode ends.
+QThreadPool* pictureWorkers();
 
 // Progress of the slices below: work done and work in all.
 using Progress = std::function<void(qint64 done, qint64 total)>;
