@@ -257,16 +257,25 @@ void PhotoSlot::holdUndecodable(const QByteArray& bytes)
     undecodable_ = true;
     bump();
     pending_ = 0;
+    deferred_ = false;
     update();
 }
 
 void PhotoSlot::decodeLater(const QSize& target)
 {
     asked_ = target;
+    deferred_ = false;
     // A picture decoded for this box lately is shown at once.
     if (const QImage ready = findDecoded(bytes_, target); !ready.isNull()) {
         pending_ = 0;
         shown_ = ready;
+        return;
+    }
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        // Hidden on purpose: decoded when shown or copied, so the workers
+        // go to the slots shown.
+        pending_ = 0;
+        deferred_ = true;
         return;
     }
     pending_ = generation_;
@@ -367,6 +376,7 @@ void PhotoSlot::setPicture(const QImage& image)
     undecodable_ = false;
     bump();
     pending_ = 0;
+    deferred_ = false;
     update();
 }
 
@@ -379,6 +389,7 @@ void PhotoSlot::clear()
     undecodable_ = false;
     bump();
     pending_ = 0;
+    deferred_ = false;
     update();
 }
 
@@ -426,10 +437,18 @@ void PhotoSlot::copyFrom(const PhotoSlot* other)
     undecodable_ = other->undecodable_;
     bump();
     pending_ = 0;
+    deferred_ = false;
     asked_ = other->asked_;
-    if (other->decoding())
+    if (other->decoding() || other->deferred_)
         decodeLater(size());
     update();
+}
+
+void PhotoSlot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (deferred_)
+        decodeLater(asked_);
 }
 
 void PhotoSlot::paintEvent(QPaintEvent*)

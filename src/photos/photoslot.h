@@ -95,6 +95,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -133,6 +134,9 @@ private:
     std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
     quint64 pending_ = 0;   // generation of the decode under way, 0: none
     QSize asked_;           // the size the held bytes were last decoded for
+    // A slot hidden on purpose (a picture held for later) decodes its
+    // picture when it is shown or copied, not while other slots are shown.
+    bool deferred_ = false;
     bool sharpWhenLarge_ = false;
     quint64 sharpened_ = 0; // generation whose whole photo was asked for
 };

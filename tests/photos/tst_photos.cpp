@@ -97,6 +97,7 @@ private slots:
 
     void scaledDecodeAndEncode();
     void cameraPhotoDecodesInTheBackground();
+    void heldSlotDecodesWhenShownOrCopied();
     void pictureShownAgainIsTheOneGiven();
     void importKeepsBytesAndSetsMarker_data();
     void importKeepsBytesAndSetsMarker();
@@ -158,6 +159,35 @@ void TestPhotos::scaledDecodeAndEncode()
     QVERIFY(photos::isJpeg(s.jpegBytes()));
     QVERIFY(s.setBytes(bytes));
     QCOMPARE(s.jpegBytes(), bytes);
+}
+
+void TestPhotos::heldSlotDecodesWhenShownOrCopied()
+{
+    // A slot hidden on purpose holds a picture for later: it queues no
+    // decode beside the slots shown, and shows its picture once copied into
+    // a shown slot or shown itself.
+    QWidget host;
+    host.resize(400, 200);
+    auto* held = new PhotoSlot(QStringLiteral("held"), QString(), &host);
+    auto* shown = new PhotoSlot(QStringLiteral("shown"), QString(), &host);
+    held->setGeometry(0, 0, 160, 120);
+    shown->setGeometry(200, 0, 160, 120);
+    held->hide();
+    host.show();
+    const auto centre = [](PhotoSlot* s) { return s->grab().toImage().pixelColor(80, 60); };
+
+    QVERIFY(held->setBytes(bigJpeg(640, 480, Qt::green)));
+    QVERIFY(!held->decoding());
+    shown->copyFrom(held);
+    QTRY_VERIFY(!shown->decoding());
+    QVERIFY(centre(shown).green() > 200 && centre(shown).red() < 50);
+
+    QVERIFY(held->setBytes(bigJpeg(640, 480, Qt::blue)));
+    QVERIFY(!held->decoding());
+    held->setVisible(true);
+    QVERIFY(held->decoding());
+    QTRY_VERIFY(!held->decoding());
+    QVERIFY(centre(held).blue() > 200 && centre(held).red() < 50);
 }
 
 void TestPhotos::cameraPhotoDecodesInTheBackground()
