@@ -73,6 +73,7 @@ int main(int argc, char** argv)
         {"main", -1, -1, nullptr},
         {"registration", MainWindow::BusinessGroup, 0, nullptr},
         {"rental", MainWindow::BusinessGroup, 1, "ComboBox9"},
+        {"rental-browse", MainWindow::BusinessGroup, 1, "ComboBox16"}, // a type found several times: the arrows
         {"return", MainWindow::BusinessGroup, 2, "ComboBox23"},
         {"settlement", MainWindow::BusinessGroup, 3, "ComboBox18"},
         {"query", MainWindow::BusinessGroup, 4, nullptr},
