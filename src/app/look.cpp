@@ -2,6 +2,14 @@
 #include "deskstyle.h"
 
 #include <QApplication>
+#include <QVariant>
+#include <QImage>
+#include <QAbstractSpinBox>
+#include <QLabel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QGroupBox>
 #include <QEvent>
 #include <QLocale>
 #include <QStyle>
@@ -54,6 +62,96 @@ public:
             w->update();
         }
         return false;
+    }
+};
+
+// A field inside a group box paints the group's ground under itself and is
+// then opaque: a field whose text changes repaints itself only, not the
+// group box (whose whole inside is a stretched, translucent picture) and
+// the desk behind it. The ground is the colour the group box paints inside
+// its frame, taken from the box painted alone when it is first shown.
+class FieldGrounds : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Paint:
+            if (const QVariant ground = w->property(kGround); ground.isValid()) {
+                QPainter p(w);
+                p.fillRect(w->rect(), ground.value<QColor>());
+            }
+            break;
+        case QEvent::Show:
+            if (auto* box = qobject_cast<QGroupBox*>(w); box && !box->property(kGrounded).toBool())
+                groundFields(box);
+            break;
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+            if (qobject_cast<QGroupBox*>(w))
+                w->setProperty(kGrounded, false); // taken again when next shown
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kGround = "deskGround";
+    static constexpr const char* kGrounded = "deskGrounded";
+
+    // The group box that a field stands in directly, or through plain
+    // containers that paint nothing.
+    static QGroupBox* groupOf(QWidget* field)
+    {
+        for (QWidget* p = field->parentWidget(); p; p = p->parentWidget()) {
+            if (auto* box = qobject_cast<QGroupBox*>(p))
+                return box;
+            if (p->metaObject() != &QWidget::staticMetaObject || p->autoFillBackground())
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    static bool isField(const QWidget* w)
+    {
+        // Radio buttons of a choice group fill their own ground already.
+        return !w->autoFillBackground() && !w->testAttribute(Qt::WA_OpaquePaintEvent)
+            && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
+                || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QLabel*>(w)
+                || qobject_cast<const QAbstractSpinBox*>(w));
+    }
+
+    static void groundFields(QGroupBox* box)
+    {
+        if (box->contentsRect().isEmpty())
+            return;
+        // What lies under the box: the ground of the group around it, or
+        // the window's colour.
+        QColor under = box->palette().color(QPalette::Window);
+        if (QGroupBox* outer = groupOf(box); outer && outer->property(kGrounded).toBool())
+            under = outer->property("deskInside").value<QColor>();
+        else if (outer)
+            return; // grounded once the group around it is
+        QImage ground(box->size(), QImage::Format_ARGB32_Premultiplied);
+        ground.fill(under);
+        // Painted over what lies under it (not over a ground of its own).
+        box->render(&ground, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QColor inside = ground.pixelColor(box->contentsRect().center());
+        box->setProperty(kGrounded, true);
+        box->setProperty("deskInside", inside);
+        for (QWidget* w : box->findChildren<QWidget*>()) {
+            if (auto* inner = qobject_cast<QGroupBox*>(w); inner && groupOf(inner) == box && inner->isVisible())
+                groundFields(inner);
+            else if ((w->property(kGround).isValid() || isField(w)) && groupOf(w) == box) {
+                w->setProperty(kGround, inside);
+                w->setAttribute(Qt::WA_OpaquePaintEvent);
+            }
+        }
     }
 };
 
@@ -150,6 +248,7 @@ void apply(QApplication& app)
         "QComboBox QLineEdit[readOnly=\"true\"] { border: none; }"));
     // Fields made read-only after they were shown take the look at once.
     app.installEventFilter(new ReadOnlyRestyler(&app));
+    app.installEventFilter(new FieldGrounds(&app));
 }
 
 QIcon glyphIcon(const QString& glyph, const QColor& color, int size)
