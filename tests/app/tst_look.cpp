@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -43,6 +44,7 @@ private slots:
     void groupBoxesPaintAsFusionDoes_data();
     void groupBoxesPaintAsFusionDoes();
     void scrollBarsPaintAsFusionDoes_data();
+    void fieldsFillTheGroundOfTheirGroup();
     void scrollBarsPaintAsFusionDoes();
 };
 
@@ -324,6 +326,55 @@ void TestLook::scrollBarsPaintAsFusionDoes()
         }
     if (maximum != 2 * value)
         QVERIFY(paint(desk, value, small) != paint(desk, maximum - value, small));
+}
+
+void TestLook::fieldsFillTheGroundOfTheirGroup()
+{
+    // A field in a group box (directly, through a plain container, or in a
+    // group inside the group) paints the group's ground under itself: its
+    // corners show the colour the group shows beside it, and a new text
+    // repaints the field, not the group box.
+    QWidget host;
+    host.resize(360, 260);
+    auto* outer = new QGroupBox(QStringLiteral("车辆信息"), &host);
+    outer->setGeometry(10, 10, 340, 240);
+    auto* edit = new QLineEdit(QStringLiteral("苏A12345"), outer);
+    edit->setGeometry(20, 40, 150, 24);
+    auto* holder = new QWidget(outer);
+    holder->setGeometry(20, 80, 200, 30);
+    auto* check = new QCheckBox(QStringLiteral("随车"), holder);
+    check->setGeometry(0, 0, 80, 24);
+    auto* inner = new QGroupBox(QStringLiteral("车主"), outer);
+    inner->setGeometry(20, 120, 300, 100);
+    auto* label = new QLabel(QStringLiteral("车主姓名"), inner);
+    label->setGeometry(20, 40, 100, 24);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    const QImage shot = host.grab().toImage();
+    const auto at = [&](QWidget* w, QPoint p) { return shot.pixelColor(w->mapTo(&host, p)); };
+    for (QWidget* field : {static_cast<QWidget*>(edit), static_cast<QWidget*>(check), static_cast<QWidget*>(label)})
+        QVERIFY(field->testAttribute(Qt::WA_OpaquePaintEvent));
+    // The edit's corner, the check box's blank end and the label's blank
+    // end show their group's inside.
+    QCOMPARE(at(edit, QPoint(0, 0)), at(outer, QPoint(12, 45)));
+    QCOMPARE(at(check, QPoint(check->width() - 1, 1)), at(outer, QPoint(12, 45)));
+    QCOMPARE(at(label, QPoint(label->width() - 1, 1)), at(inner, QPoint(10, 45)));
+    QVERIFY(at(outer, QPoint(12, 45)) != at(inner, QPoint(10, 45)));
+
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } boxPaints;
+    outer->installEventFilter(&boxPaints);
+    edit->setText(QStringLiteral("苏B67890"));
+    label->setText(QStringLiteral("联系电话"));
+    QTest::qWait(50);
+    QCOMPARE(boxPaints.count, 0);
 }
 
 int main(int argc, char** argv)
