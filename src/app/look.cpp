@@ -80,6 +80,9 @@ public:
         auto* w = static_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::Paint:
+            // Grounded fields are opaque: the others pass at the cost of a flag.
+            if (!w->testAttribute(Qt::WA_OpaquePaintEvent))
+                break;
             if (const QVariant ground = w->property(kGround); ground.isValid()) {
                 QPainter p(w);
                 p.fillRect(w->rect(), ground.value<QColor>());
