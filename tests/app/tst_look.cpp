@@ -1,6 +1,7 @@
 // The look of the program, made as main() makes it: under a locale that is
 // not Chinese (set before the application), and with the program's style.
 #include "dialogs.h"
+#include "eventcount.h"
 #include "look.h"
 #include "modal.h"
 #include "panelreset.h"
@@ -362,19 +363,11 @@ void TestLook::fieldsFillTheGroundOfTheirGroup()
     QCOMPARE(at(label, QPoint(label->width() - 1, 1)), at(inner, QPoint(10, 45)));
     QVERIFY(at(outer, QPoint(12, 45)) != at(inner, QPoint(10, 45)));
 
-    struct Paints : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } boxPaints;
-    outer->installEventFilter(&boxPaints);
+    const EventCount boxPaints(outer, QEvent::Paint);
     edit->setText(QStringLiteral("苏B67890"));
     label->setText(QStringLiteral("联系电话"));
     QTest::qWait(50);
-    QCOMPARE(boxPaints.count, 0);
+    QCOMPARE(boxPaints.count(), 0);
 }
 
 int main(int argc, char** argv)

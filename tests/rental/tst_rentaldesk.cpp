@@ -1,11 +1,13 @@
 #include "pdftext.h"
 #include "appfixture.h"
+#include "eventcount.h"
 #include "pageprinter.h"
 #include "photoslot.h"
 #include "rentalcontract.h"
 #include "rentaldesk.h"
 
 #include <QBuffer>
+#include <memory>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -304,17 +306,9 @@ void TestRentalDesk::arrows()
         return;
     // Browsing shows one arrow and hides the other inside their row: the
     // desk around them is not laid out again.
-    struct LayoutCount : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            count += e->type() == QEvent::LayoutRequest;
-            return false;
-        }
-    } layouts;
     QWidget* content = w<QWidget>("rentalContent");
     QCoreApplication::sendPostedEvents(); // the desk's own first layout
-    content->installEventFilter(&layouts);
+    auto layouts = std::make_unique<EventCount>(content, QEvent::LayoutRequest);
     const auto click = [](QWidget* arrow) {
         QTest::mouseClick(arrow, Qt::LeftButton);
         QCoreApplication::sendPostedEvents();
@@ -339,9 +333,9 @@ void TestRentalDesk::arrows()
     QCOMPARE(e("Edit11")->text(), QString::number(1000 * (matches - 1)));
     QVERIFY(!hidden(next));
     QCOMPARE(hidden(prev), matches == 2);
-    QCOMPARE(layouts.count, 0);
+    QCOMPARE(layouts->count(), 0);
     // A search that finds one vehicle hides both, and their row.
-    content->removeEventFilter(&layouts);
+    layouts.reset();
     choose("ComboBox9", QStringLiteral("苏CA10001"));
     QVERIFY(hidden(next) && hidden(prev));
     QVERIFY(!next->parentWidget()->isVisibleTo(desk));
