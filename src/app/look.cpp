@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QLabel>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QGroupBox>
@@ -106,6 +107,7 @@ public:
 private:
     static constexpr const char* kGround = "deskGround";
     static constexpr const char* kGrounded = "deskGrounded";
+    static constexpr const char* kInside = "deskInside"; // a grounded box's inside
 
     // The group box that a field stands in directly, or through plain
     // containers that paint nothing.
@@ -120,36 +122,54 @@ private:
         return nullptr;
     }
 
+    // The nearest group box around a widget, whatever lies between.
+    static QGroupBox* enclosingGroup(QWidget* w)
+    {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* box = qobject_cast<QGroupBox*>(p))
+                return box;
+        return nullptr;
+    }
+
     static bool isField(const QWidget* w)
     {
-        // Radio buttons of a choice group fill their own ground already.
+        // A widget filling its own ground keeps it.
         return !w->autoFillBackground() && !w->testAttribute(Qt::WA_OpaquePaintEvent)
             && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
-                || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QLabel*>(w)
-                || qobject_cast<const QAbstractSpinBox*>(w));
+                || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)
+                || qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractSpinBox*>(w));
     }
 
     static void groundFields(QGroupBox* box)
     {
         if (box->contentsRect().isEmpty())
             return;
-        // What lies under the box: the ground of the group around it, or
-        // the window's colour.
+        // What lies under the box: the inside of the nearest group around
+        // it, the ground of the nearest widget filling its own, or the
+        // window's colour.
         QColor under = box->palette().color(QPalette::Window);
-        if (QGroupBox* outer = groupOf(box); outer && outer->property(kGrounded).toBool())
-            under = outer->property("deskInside").value<QColor>();
-        else if (outer)
-            return; // grounded once the group around it is
+        for (QWidget* p = box->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<QGroupBox*>(p)) {
+                if (!p->property(kGrounded).toBool())
+                    return; // grounded once the group around it is
+                under = p->property(kInside).value<QColor>();
+                break;
+            }
+            if (p->autoFillBackground()) {
+                under = p->palette().color(p->backgroundRole());
+                break;
+            }
+        }
         QImage ground(box->size(), QImage::Format_ARGB32_Premultiplied);
         ground.fill(under);
         // Painted over what lies under it (not over a ground of its own).
         box->render(&ground, QPoint(), QRegion(), QWidget::RenderFlags());
         const QColor inside = ground.pixelColor(box->contentsRect().center());
         box->setProperty(kGrounded, true);
-        box->setProperty("deskInside", inside);
+        box->setProperty(kInside, inside);
         for (QWidget* w : box->findChildren<QWidget*>()) {
-            if (auto* inner = qobject_cast<QGroupBox*>(w); inner && groupOf(inner) == box && inner->isVisible())
-                groundFields(inner);
+            if (auto* inner = qobject_cast<QGroupBox*>(w); inner && inner->isVisible() && enclosingGroup(inner) == box)
+                groundFields(inner); // the groups inside this one, now that it is grounded
             else if ((w->property(kGround).isValid() || isField(w)) && groupOf(w) == box) {
                 w->setProperty(kGround, inside);
                 w->setAttribute(Qt::WA_OpaquePaintEvent);

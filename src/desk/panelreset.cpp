@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -143,52 +142,6 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
 }
 
 int RadioGroup::currentIndex() const { return group_->checkedId(); }
-
-void RadioGroup::setOwnGround(bool on)
-{
-    ownGround_ = on;
-    grounded_ = false;
-    if (on && isVisible())
-        groundChoices();
-}
-
-void RadioGroup::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (ownGround_ && !grounded_)
-        groundChoices();
-}
-
-void RadioGroup::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // A new style or palette paints another ground: taken again when shown.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
-        grounded_ = false;
-    if (ownGround_ && !grounded_ && isVisible())
-        groundChoices();
-}
-
-void RadioGroup::groundChoices()
-{
-    auto* box = findChild<QGroupBox*>();
-    if (!box || box->contentsRect().isEmpty())
-        return;
-    grounded_ = true;
-    // The box painted alone, without its choices: the colour inside its
-    // frame is the ground each choice fills itself with. A choice that
-    // changes then repaints itself only, not the box and the desk behind.
-    QImage ground(box->size(), QImage::Format_ARGB32_Premultiplied);
-    ground.fill(box->palette().color(QPalette::Window));
-    box->render(&ground, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    const QColor inside = ground.pixelColor(box->contentsRect().center());
-    for (QAbstractButton* b : group_->buttons()) {
-        QPalette pal = b->palette();
-        pal.setColor(b->backgroundRole(), inside);
-        b->setPalette(pal);
-        b->setAutoFillBackground(true);
-    }
-}
 
 void RadioGroup::setCurrentIndex(int index)
 {

@@ -53,24 +53,11 @@ public:
     RadioGroup(const QString& title, const QStringList& items, QWidget* parent = nullptr);
     int currentIndex() const;
     void setCurrentIndex(int index);
-    // The choices fill their own ground with the colour inside the group's
-    // frame, so that a changed choice repaints itself only. For a group on
-    // a desk of the window's plain colour.
-    void setOwnGround(bool on);
 
 signals:
     // Runs for the operator's choice and for one made by program.
     void chosen(int index);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    // Gives the choices the ground the group's box paints around them.
-    void groundChoices();
-
     class QButtonGroup* group_;
-    bool ownGround_ = false;
-    bool grounded_ = false;
 };

@@ -115,8 +115,6 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     top->addStretch(1);
     v->addLayout(top);
 
-    for (RadioGroup* g : choices_ + QList<RadioGroup*>{period_, exchange_})
-        g->setOwnGround(true);
     connect(choices_[0], &RadioGroup::chosen, this, &QueryDesk::RadioGroup2Click);
     connect(choices_[1], &RadioGroup::chosen, this, &QueryDesk::RadioGroup3Click);
     connect(choices_[2], &RadioGroup::chosen, this, &QueryDesk::RadioGroup4Click);

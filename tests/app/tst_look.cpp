@@ -213,7 +213,6 @@ void TestLook::choicesFillTheGroundOfTheirGroup()
     host.resize(320, 200);
     auto* v = new QVBoxLayout(&host);
     auto* group = new RadioGroup(QStringLiteral("状态查询"), {QStringLiteral("当前待租"), QStringLiteral("当前正租")}, &host);
-    group->setOwnGround(true);
     v->addWidget(group);
     v->addStretch(1);
     host.show();
@@ -225,7 +224,7 @@ void TestLook::choicesFillTheGroundOfTheirGroup()
     const QList<QRadioButton*> choices = box->findChildren<QRadioButton*>();
     QCOMPARE(choices.size(), 2);
     for (QRadioButton* choice : choices) {
-        QVERIFY(choice->autoFillBackground());
+        QVERIFY(choice->testAttribute(Qt::WA_OpaquePaintEvent));
         // The blank right end of the choice against the frame's inside just
         // left of the choice.
         const QPoint own = choice->mapTo(&host, QPoint(choice->width() - 2, choice->height() / 2));
