@@ -223,6 +223,11 @@ void apply(QApplication& app)
     app.setStyle(new DeskStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(13);
+    // Han text needs no shaping: the desks take their texts' glyphs and
+    // advances from the font itself instead of a shaping pass at every
+    // paint of a label, list, check box or grid cell (Latin pairs lose the
+    // font's kerning, by a pixel at most). Printed pages ask for shaping.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     app.setFont(font);
 
     QPalette pal;

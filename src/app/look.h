@@ -32,7 +32,7 @@ private:
 // Fusion (through the desk style, which keeps what Fusion works out at every
 // paint) with one palette (disabled controls greyed) and style sheet
 // (read-only fields greyed); fields in group boxes painting their group's
-// ground; CJK fonts; 宋体 and 隶书 mapped to installed
+// ground; CJK fonts (unshaped on screen); 宋体 and 隶书 mapped to installed
 // faces; Chinese number and date formats and Qt's Chinese translations.
 void apply(QApplication& app);
 

@@ -26,6 +26,9 @@ public:
         QFont f(QStringLiteral("宋体"));
         f.setPointSizeF(points);
         f.setBold(bold);
+        // Shaped whatever the screen's fonts do: the page keeps the font's
+        // kerning.
+        f.setStyleStrategy(QFont::PreferDefault);
         return f;
     }
     // Width of a text in millimetres.
