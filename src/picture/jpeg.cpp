@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -51,8 +53,11 @@ int countScans(const QByteArray& bytes)
     while (i + 1 < n) {
         if (b[i] != 0xFF) {
             // Entropy-coded data, or stray bytes between segments, which
-            // the decoder skips the same way.
-            ++i;
+            // the decoder skips the same way: on to the next 0xFF byte.
+            const void* next = std::memchr(b + i, 0xFF, size_t(n - i));
+            if (!next)
+                break;
+            i = static_cast<const uchar*>(next) - b;
             continue;
         }
         const uchar m = b[i + 1];
@@ -96,7 +101,11 @@ bool isJpeg(const QByteArray& bytes)
     return bytes.size() > 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
 }
 
-QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
+namespace {
+
+// Decodes at the smallest scale whose size covers need(width, height), the
+// picture's own size when none is given.
+template <typename Need> QImage decodeCovering(const QByteArray& bytes, QString* error, Need&& need)
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -119,7 +128,7 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
         return fail(tooMuch);
 
     int outW = width, outH = height;
-    if (atLeast.isValid() && atLeast.width() > 0 && atLeast.height() > 0) {
+    if (const QSize atLeast = need(width, height); atLeast.isValid() && atLeast.width() > 0 && atLeast.height() > 0) {
         int count = 0;
         const tjscalingfactor* factors = tjGetScalingFactors(&count);
         for (int i = 0; i < count; ++i) {
@@ -144,6 +153,26 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
             return fail(text);
     }
     return image;
+}
+
+} // namespace
+
+QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
+{
+    return decodeCovering(bytes, error, [&](int, int) { return atLeast; });
+}
+
+QImage decodeForBox(const QByteArray& bytes, const QSize& box, QString* error)
+{
+    return decodeCovering(bytes, error, [&](int width, int height) {
+        if (!box.isValid() || box.isEmpty())
+            return QSize();
+        // The picture fitted into the box, rounded up: a box wider than the
+        // picture's shape needs its height only, and the other way round.
+        const QSizeF fitted = QSizeF(width, height).scaled(QSizeF(box), Qt::KeepAspectRatio);
+        return QSize(std::min(width, int(std::ceil(fitted.width() - 1e-6))),
+                     std::min(height, int(std::ceil(fitted.height() - 1e-6))));
+    });
 }
 
 QImage decodeAway(const QByteArray& bytes, const QSize& atLeast, QString* error)

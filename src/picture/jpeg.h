@@ -18,6 +18,11 @@ bool isJpeg(const QByteArray& bytes);
 // tiny scans).
 QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast = {}, QString* error = nullptr);
 
+// Decodes bytes for a box: at the smallest scaled decode that still covers
+// the picture fitted into the box with its shape kept (a landscape picture
+// in a portrait box needs the box's width only). Fails as decodeJpeg does.
+QImage decodeForBox(const QByteArray& bytes, const QSize& box, QString* error = nullptr);
+
 // The same decode kept off the interface thread: called there, it runs on
 // a thread of its own while the interface keeps painting and running its
 // timers (the operator's input waits); elsewhere it is decodeJpeg.

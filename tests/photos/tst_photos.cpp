@@ -146,6 +146,22 @@ void TestPhotos::scaledDecodeAndEncode()
     QVERIFY(small.width() >= 132 && small.height() >= 99);
     QVERIFY(small.width() <= 400);
     QCOMPARE(photos::decodeJpeg(bytes).size(), QSize(1600, 1200));
+
+    // For a box, the decode covers the picture as the box shows it (shape
+    // kept), not the whole box: a landscape preview in a portrait slot
+    // decodes at a quarter, not at half.
+    const QByteArray preview = bigJpeg(400, 300);
+    const struct {
+        QSize box, decoded;
+    } boxes[] = {
+        {{64, 89}, {100, 75}},   // portrait box: its width binds
+        {{300, 60}, {100, 75}},  // wide box: its height binds
+        {{240, 180}, {250, 188}}, // five eighths
+        {{400, 300}, {400, 300}},
+        {{800, 800}, {400, 300}}, // never above the picture
+    };
+    for (const auto& b : boxes)
+        QCOMPARE(photos::decodeForBox(preview, b.box).size(), b.decoded);
     QString error;
     QVERIFY(photos::decodeJpeg("not a picture", {}, &error).isNull());
     QVERIFY(!error.isEmpty());
