@@ -876,22 +876,58 @@ void untilShown(QWidget* in)
 }
 
 // With BENCH_PAINTS set, the paints and layout requests of the actions
-// that show photos go to stderr.
+// that show photos go to stderr, with their times (the action's start and
+// figures follow as a START line).
 struct PaintTrace : QObject {
+    QList<QPointer<QWidget>> painted; // each widget painted, once
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint) {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && !painted.contains(static_cast<QWidget*>(o)))
+            painted << static_cast<QWidget*>(o);
+        if (e->type() == QEvent::Paint && qEnvironmentVariableIsSet("BENCH_PAINTS")) {
             auto* w = static_cast<QWidget*>(o);
             const QRect r = static_cast<QPaintEvent*>(e)->region().boundingRect();
-            std::fprintf(stderr, "PAINT %s %s (%s) %dx%d at %d,%d of %dx%d\n", o->metaObject()->className(),
+            std::fprintf(stderr, "%.3f PAINT %s %s (%s) %dx%d at %d,%d of %dx%d\n", nowMs(), o->metaObject()->className(),
                          qPrintable(o->objectName()), w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "",
                          r.width(), r.height(), r.x(), r.y(), w->width(), w->height());
         }
-        if (e->type() == QEvent::LayoutRequest)
-            std::fprintf(stderr, "LAYOUT %s %s\n", o->metaObject()->className(), qPrintable(o->objectName()));
+        if (e->type() == QEvent::LayoutRequest && qEnvironmentVariableIsSet("BENCH_PAINTS"))
+            std::fprintf(stderr, "%.3f LAYOUT %s %s\n", nowMs(), o->metaObject()->className(), qPrintable(o->objectName()));
         return false;
     }
 };
+
+// With BENCH_REPEAT=N set, after each action that shows photos: the widgets
+// it painted (photo slots aside) repainted N times, all together and one by
+// one, with the milliseconds of one repaint of each. The paints of the
+// action itself come first, with its new texts and pictures.
+void repaintCost(const QString& action, const QList<QPointer<QWidget>>& painted, int n)
+{
+    QList<QPointer<QWidget>> again;
+    for (const auto& w : painted)
+        if (w && !qobject_cast<PhotoSlot*>(w) && w->parentWidget() && !w->isWindow())
+            again << w;
+    const double all = nowMs();
+    for (int i = 0; i < n; ++i) {
+        for (const auto& w : again)
+            if (w)
+                w->update();
+        QCoreApplication::processEvents();
+    }
+    std::fprintf(stderr, "repaint %s: %d widgets, %.3f ms\n", qPrintable(action), int(again.size()), (nowMs() - all) / n);
+    for (const auto& w : again) {
+        if (!w)
+            continue;
+        const double one = nowMs();
+        for (int i = 0; i < n; ++i) {
+            w->update();
+            QCoreApplication::processEvents();
+        }
+        std::fprintf(stderr, "   %.4f ms %s %s (%s) %dx%d%s\n", (nowMs() - one) / n, w->metaObject()->className(),
+                     qPrintable(w->objectName()), qPrintable(w->parentWidget()->objectName()), w->width(), w->height(),
+                     w->testAttribute(Qt::WA_OpaquePaintEvent) ? " opaque" : "");
+    }
+}
 
 // What an action of the desks needs.
 struct Bench {
@@ -966,10 +1002,11 @@ struct Bench {
         qint64 readBefore = 0;
         PaintTrace trace;
         static const bool tracePaints = qEnvironmentVariableIsSet("BENCH_PAINTS");
-        if (tracePaints) {
+        static const int repeat = qEnvironmentVariableIntValue("BENCH_REPEAT");
+        if (tracePaints)
             std::fprintf(stderr, "---- %s\n", qPrintable(action));
+        if (tracePaints || repeat)
             qApp->installEventFilter(&trace);
-        }
         const auto untrace = qScopeGuard([&] { qApp->removeEventFilter(&trace); });
         const double answers = recorded(action, &statements, [&] {
             readBefore = bytesReadFromFile(db);
@@ -989,6 +1026,12 @@ struct Bench {
                                  store::photostore::pictureWorkers()->activeThreadCount());
         untilShown(in);
         const double shown = nowMs() - t;
+        if (tracePaints)
+            std::fprintf(stderr, "%.3f START answers %.3f painted %.3f shown %.3f\n", t, answers, painted, shown);
+        if (repeat) {
+            qApp->removeEventFilter(&trace);
+            repaintCost(action, trace.painted, repeat);
+        }
         if (readBefore >= 0)
             figures.add(action + QStringLiteral(": read from the store to show it"), (bytesReadFromFile(db) - readBefore) / 1024.0);
         const double alone = replay(db, statements);
