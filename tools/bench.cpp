@@ -879,19 +879,21 @@ void untilShown(QWidget* in)
 // that show photos go to stderr, with their times (the action's start and
 // figures follow as a START line).
 struct PaintTrace : QObject {
+    explicit PaintTrace(bool print) : print(print) {}
+    const bool print;                 // to stderr as they come
     QList<QPointer<QWidget>> painted; // each widget painted, once
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint && o->isWidgetType() && !painted.contains(static_cast<QWidget*>(o)))
             painted << static_cast<QWidget*>(o);
-        if (e->type() == QEvent::Paint && qEnvironmentVariableIsSet("BENCH_PAINTS")) {
+        if (e->type() == QEvent::Paint && print) {
             auto* w = static_cast<QWidget*>(o);
             const QRect r = static_cast<QPaintEvent*>(e)->region().boundingRect();
             std::fprintf(stderr, "%.3f PAINT %s %s (%s) %dx%d at %d,%d of %dx%d\n", nowMs(), o->metaObject()->className(),
                          qPrintable(o->objectName()), w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "",
                          r.width(), r.height(), r.x(), r.y(), w->width(), w->height());
         }
-        if (e->type() == QEvent::LayoutRequest && qEnvironmentVariableIsSet("BENCH_PAINTS"))
+        if (e->type() == QEvent::LayoutRequest && print)
             std::fprintf(stderr, "%.3f LAYOUT %s %s\n", nowMs(), o->metaObject()->className(), qPrintable(o->objectName()));
         return false;
     }
@@ -1000,8 +1002,8 @@ struct Bench {
         QList<Statement> statements;
         double t = 0;
         qint64 readBefore = 0;
-        PaintTrace trace;
         static const bool tracePaints = qEnvironmentVariableIsSet("BENCH_PAINTS");
+        PaintTrace trace(tracePaints);
         static const int repeat = qEnvironmentVariableIntValue("BENCH_REPEAT");
         if (tracePaints)
             std::fprintf(stderr, "---- %s\n", qPrintable(action));

@@ -168,10 +168,11 @@ QImage decodeForBox(const QByteArray& bytes, const QSize& box, QString* error)
         if (!box.isValid() || box.isEmpty())
             return QSize();
         // The picture fitted into the box, rounded up: a box wider than the
-        // picture's shape needs its height only, and the other way round.
+        // picture's shape needs its height only, and the other way round. A
+        // box larger than the picture asks more than any scale below the
+        // whole covers: the whole picture, not enlarged.
         const QSizeF fitted = QSizeF(width, height).scaled(QSizeF(box), Qt::KeepAspectRatio);
-        return QSize(std::min(width, int(std::ceil(fitted.width() - 1e-6))),
-                     std::min(height, int(std::ceil(fitted.height() - 1e-6))));
+        return QSize(int(std::ceil(fitted.width() - 1e-6)), int(std::ceil(fitted.height() - 1e-6)));
     });
 }
 
