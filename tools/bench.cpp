@@ -414,7 +414,7 @@ QString idColumn(store::Database& db, const QString& table)
 {
     if (db.onServer() && table == QLatin1String("zhaopian"))
         return QStringLiteral("hao");
-    if (db.onServer() && table == QLatin1String("yulan"))
+    if (db.onServer() && (table == QLatin1String("yulan") || table == QLatin1String("xiaotu")))
         return {};
     return QStringLiteral("_rowid_");
 }
@@ -484,7 +484,7 @@ bool removeOrphanPhotos(store::Database& db, const QStringList& tables, QString*
     if (!db.onServer())
         return true;
     for (const QString& t : tables)
-        for (const char* photos : {"zhaopian", "yulan"})
+        for (const char* photos : {"zhaopian", "yulan", "xiaotu"})
             if (const store::Status s = db.exec(QStringLiteral("DELETE FROM %1 WHERE biao = ? AND hang NOT IN (SELECT _rowid_ FROM %2)")
                                                     .arg(QLatin1String(photos), quoted(t)),
                                                 {t});
@@ -976,6 +976,11 @@ struct Bench {
             *started = t;
         f();
         const double ms = nowMs() - t;
+        // BENCH_ACTIONS prints when each action began and how long it took
+        // (monotonic clock, ms), to find it again in a profile.
+        static const bool tell = qEnvironmentVariableIsSet("BENCH_ACTIONS");
+        if (tell)
+            std::fprintf(stderr, "ACTION %.3f %.3f %s\n", t, ms, qPrintable(action));
         quietAlarms();
         *statements = rec.take();
         for (const Statement& s : *statements)

@@ -77,13 +77,16 @@ void markLayout(store::Settings& settings)
 // The setting that records a database whose photos all live in the photo
 // table with their previews.
 const QString kPhotosKey = QStringLiteral("database/photos");
+// Its value once the photos are moved and both sizes of preview made ("1":
+// an earlier install made the large previews only).
+const QString kPhotosDone = QStringLiteral("2");
 
 // Moves photos out of the rows of an earlier version and makes the missing
 // previews, slice by slice (resumable), telling the progress; records the
 // work done in the settings when complete.
 bool finishPhotos(store::Database& db, store::Settings& settings)
 {
-    if (settings.text(kPhotosKey, QString()) == QLatin1String("1"))
+    if (settings.text(kPhotosKey, QString()) == kPhotosDone)
         return true;
     qint64 lastShown = -1;
     auto tell = [&lastShown](const char* what) {
@@ -110,7 +113,15 @@ bool finishPhotos(store::Database& db, store::Settings& settings)
     }
     if (made > 0)
         std::printf("mkinstall: made %lld photo previews\n", static_cast<long long>(made));
-    settings.setText(kPhotosKey, QStringLiteral("1"));
+    lastShown = -1;
+    made = 0;
+    if (store::Status s = store::photostore::buildSmallPreviews(db, tell("making small previews"), &made); !s) {
+        std::fprintf(stderr, "mkinstall: the small previews are not complete: %s\n", qPrintable(s.error()));
+        return false;
+    }
+    if (made > 0)
+        std::printf("mkinstall: made %lld small previews\n", static_cast<long long>(made));
+    settings.setText(kPhotosKey, kPhotosDone);
     if (store::Status s = settings.save(); !s)
         std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
     return true;
@@ -137,6 +148,10 @@ bool addMissingTables(store::pg::Connection& c, const QStringList& missing)
             s = c.exec(sql);
         }
     }
+    // The small previews' table comes with the trigger function that
+    // empties it when a row goes.
+    if (s && missing.contains(store::photostore::smallPreviewTable()))
+        s = c.exec(store::pg::photoDeleteFunctionStatement());
     if (s)
         s = c.commit();
     if (!s) {
@@ -307,7 +322,7 @@ int main(int argc, char** argv)
         return layOutServer(QString::fromLocal8Bit(argv[2]), settings);
     }
     if (photosOnly) {
-        if (fresh || settings.text(kPhotosKey, QString()) == QLatin1String("1"))
+        if (fresh || settings.text(kPhotosKey, QString()) == kPhotosDone)
             return 0;
         store::runBehindTheDesk();
         store::Database db;
@@ -340,7 +355,7 @@ int main(int argc, char** argv)
             std::printf("mkinstall: %s\n", qPrintable(line));
         if (!keyed)
             std::fprintf(stderr, "mkinstall: the database key was not changed: %s\n", qPrintable(keyed.error()));
-        if (quick || (settings.text(kLayoutKey, QString()) == kLayout && settings.text(kPhotosKey, QString()) == QLatin1String("1")))
+        if (quick || (settings.text(kLayoutKey, QString()) == kLayout && settings.text(kPhotosKey, QString()) == kPhotosDone))
             return 0;
         // Databases of earlier versions store photos in the middle of a
         // row; they are rebuilt once with the photos last. A database that
@@ -371,7 +386,7 @@ int main(int argc, char** argv)
         return 1;
     }
     markLayout(settings);
-    settings.setText(kPhotosKey, QStringLiteral("1"));
+    settings.setText(kPhotosKey, kPhotosDone);
     if (store::Status s = settings.save(); !s)
         std::fprintf(stderr, "mkinstall: %s\n", qPrintable(s.error()));
     std::printf("mkinstall: created a fresh database %s\n", qPrintable(dbFile));

@@ -216,6 +216,7 @@ bool PhotoSlot::setStored(const StoredPhoto& photo, QString* error)
     if (!show(photo.shown, &full, error))
         return false;
     source_ = photo.source;
+    small_ = photo.small && source_.valid();
     sharpen(); // a preview found decoded already
     return true;
 }
@@ -229,8 +230,26 @@ void PhotoSlot::holdUndecodable(const StoredPhoto& photo)
 void PhotoSlot::dropSource()
 {
     source_ = {};
+    small_ = false;
     whole_.clear();
     wholeRead_ = false;
+}
+
+void PhotoSlot::enlargePreview(const QSize& target)
+{
+    if (!small_ || (target.width() <= store::photostore::kSmallSide && target.height() <= store::photostore::kSmallSide))
+        return;
+    small_ = false;
+    QByteArray preview;
+    if (!store::photostore::readPreview(*source_.db, source_.table, source_.rowId, source_.column, &preview)
+        || preview.isEmpty())
+        return; // the small preview stays, enlarged
+    QSize full;
+    if (!photos::jpegSize(preview, &full))
+        return;
+    bytes_ = preview;
+    shown_ = QImage();
+    bump();
 }
 
 const QByteArray& PhotoSlot::bytes() const
@@ -264,6 +283,7 @@ void PhotoSlot::holdUndecodable(const QByteArray& bytes)
 
 void PhotoSlot::decodeLater(const QSize& target)
 {
+    enlargePreview(target);
     asked_ = target;
     deferred_ = false;
     // A picture decoded for this box lately is shown at once.
@@ -431,6 +451,7 @@ void PhotoSlot::copyFrom(const PhotoSlot* other)
 {
     bytes_ = other->bytes_;
     source_ = other->source_;
+    small_ = other->small_;
     whole_ = other->whole_;
     wholeRead_ = other->wholeRead_;
     frame_ = other->frame_;
@@ -519,6 +540,22 @@ StoredPhoto storedPhoto(const store::Query& query, const QString& column)
     return photo;
 }
 
+StoredPhoto storedPhoto(const store::Query& query, const QString& column, const PhotoSlot* slot)
+{
+    const bool settled = slot->minimumSize() == slot->maximumSize() || slot->isVisible();
+    const int side = store::photostore::kSmallSide;
+    if (!settled || slot->width() > side || slot->height() > side || query.isNull(column))
+        return storedPhoto(query, column);
+    StoredPhoto photo;
+    if (!query.database() || query.table().isEmpty() || query.rowId() < 0)
+        return storedPhoto(query, column);
+    photo.source = {query.database(), query.table(), query.rowId(), column};
+    photo.shown = query.preview(column, true);
+    photo.small = !photo.shown.isEmpty();
+    // No small preview to show: as a slot of any size.
+    return photo.small ? photo : storedPhoto(query, column);
+}
+
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot)
 {
     const PhotoSource& from = slot->source();
@@ -536,7 +573,7 @@ bool ReadPhotoField(const store::Query& query, const QString& column, PhotoSlot*
     slot->clear();
     if (query.isNull(column))
         return true;
-    const StoredPhoto photo = storedPhoto(query, column);
+    const StoredPhoto photo = storedPhoto(query, column, slot);
     if (slot->setStored(photo, error))
         return true;
     slot->holdUndecodable(photo);

@@ -35,6 +35,7 @@ struct PhotoSource {
 struct StoredPhoto {
     QByteArray shown;
     PhotoSource source;
+    bool small = false; // shown is the small preview
 };
 
 class PhotoSlot : public QWidget {
@@ -117,12 +118,16 @@ private:
 
     // Forgets the stored photo's place and its whole bytes.
     void dropSource();
+    // A small preview shown in a box it cannot fill is replaced by the
+    // preview (read from the store here).
+    void enlargePreview(const QSize& target);
     // Replaces a preview too small for the slot by the whole photo decoded
     // at the slot's size (setSharpWhenLarge).
     void sharpen();
 
     QByteArray bytes_;      // the bytes shown
     PhotoSource source_;    // where a stored photo lives
+    bool small_ = false;    // bytes_ are the stored photo's small preview
     mutable QByteArray whole_; // its whole bytes, once read
     mutable bool wholeRead_ = false;
     QImage frame_;          // a picture without bytes
@@ -161,6 +166,9 @@ void pinDecoded(const QByteArray& bytes);
 // be decoded) comes whole, so that it is held as today. Empty when the
 // column is null.
 StoredPhoto storedPhoto(const store::Query& query, const QString& column);
+// The same for the slot that will show it: its small preview when the slot
+// has its size (fixed, or laid out and shown) and the small preview fills it.
+StoredPhoto storedPhoto(const store::Query& query, const QString& column, const PhotoSlot* slot);
 
 // Puts the slot's JPEG bytes into the column of the row being written. A
 // slot that still shows the stored photo of this very row and column (an

@@ -41,7 +41,7 @@ void showPhoto(PhotoSlot* slot, const store::Query& q, const QString& column, co
             slot->setBytes(placeholder);
         return;
     }
-    const StoredPhoto photo = photos::storedPhoto(q, column);
+    const StoredPhoto photo = photos::storedPhoto(q, column, slot);
     if (slot->source() == photo.source && !slot->shownBytes().isEmpty() && slot->shownBytes() == photo.shown)
         return;
     if (!slot->setStored(photo))

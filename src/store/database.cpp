@@ -195,6 +195,17 @@ Status Database::openServer(const QString& conninfo)
     pg::Inspection found;
     if (Status s = pg::inspect(*c, &found); !s)
         return Status::failure(QStringLiteral("无法读取数据库服务器 %1 上的数据库：%2").arg(name, s.error()));
+    // A database of the version before gets the small previews' table;
+    // another desk may have added it meanwhile, so it is looked at again.
+    if (pg::onlySmallPreviewsMissing(found)) {
+        const Status added = pg::addSmallPreviews(*c);
+        if (Status s = pg::inspect(*c, &found); !s)
+            return Status::failure(QStringLiteral("无法读取数据库服务器 %1 上的数据库：%2").arg(name, s.error()));
+        if (!added && found.contents != pg::Contents::Ours)
+            return Status::failure(QStringLiteral("数据库服务器 %1 上的这个数据库是上一版本的，需要为它加上小预览图的表，"
+                                                  "但没有成功：%2。请与管理员联系。")
+                                       .arg(name, added.error()));
+    }
     switch (found.contents) {
     case pg::Contents::Empty:
         return Status::failure(QStringLiteral("数据库服务器 %1 上的这个数据库是空的，还没有本系统的表。"
@@ -251,7 +262,9 @@ Status Database::serverExec(const QString& sql, const QVariantList& params, Rows
     bool returning = false;
     if (const QString table = insertTable(sql); !table.isEmpty() && !sql.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
         const QString id = table == photostore::photoTable() ? QStringLiteral("hao")
-                           : table == photostore::previewTable() || !pg::serverTables().contains(table) ? QString()
+                           : table == photostore::previewTable() || table == photostore::smallPreviewTable()
+                                     || !pg::serverTables().contains(table)
+                               ? QString()
                                                                                                         : QStringLiteral("_rowid_");
         if (!id.isEmpty()) {
             text = text.trimmed();

@@ -19,7 +19,27 @@ QString quoted(const QString& name) { return quotedName(name); }
 QString literal(const QString& text) { return textLiteral(text); }
 
 const QString archiveTable = QStringLiteral("hetongcundang");
-const QStringList photoTables = {QStringLiteral("zhaopian"), QStringLiteral("yulan")};
+const QStringList photoTables = {QStringLiteral("zhaopian"), QStringLiteral("yulan"), QStringLiteral("xiaotu")};
+
+// The small previews' table (the newest of the photo tables: a database of
+// an earlier version gets it when a desk opens it).
+QString smallPreviewTableSql(const QString& text)
+{
+    return QStringLiteral("CREATE TABLE xiaotu (biao %1 NOT NULL, hang bigint NOT NULL, lie %1 NOT NULL, tu bytea NOT NULL, "
+                          "PRIMARY KEY (biao, hang, lie))")
+        .arg(text);
+}
+
+// Deleting a row of a table with photos deletes its photos and previews.
+QString photoDeleteFunctionSql(bool replace)
+{
+    return QStringLiteral("CREATE %1FUNCTION zhaopian_delete() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+                          "DELETE FROM zhaopian WHERE biao = TG_TABLE_NAME AND hang = OLD.%2; "
+                          "DELETE FROM yulan WHERE biao = TG_TABLE_NAME AND hang = OLD.%2; "
+                          "DELETE FROM xiaotu WHERE biao = TG_TABLE_NAME AND hang = OLD.%2; "
+                          "RETURN NULL; END $body$")
+        .arg(replace ? QStringLiteral("OR REPLACE ") : QString(), quotedName(QString::fromLatin1(rowIdColumn)));
+}
 
 } // namespace
 
@@ -89,6 +109,7 @@ Status schemaStatements(QStringList* out)
     *out << QStringLiteral("CREATE TABLE yulan (biao %1 NOT NULL, hang bigint NOT NULL, lie %1 NOT NULL, tu bytea NOT NULL, "
                            "PRIMARY KEY (biao, hang, lie))")
                 .arg(text);
+    *out << smallPreviewTableSql(text);
     // The record of operations: its sequence is unique, so two desks can
     // never append the same link of the chain.
     *out << QStringLiteral("CREATE TABLE caozuojilu (%1, \"序号\" bigint NOT NULL UNIQUE, \"时间\" %2 NOT NULL, "
@@ -103,11 +124,7 @@ Status schemaStatements(QStringList* out)
     *out << QStringLiteral("CREATE INDEX ix_record_number ON caozuojilu (\"操作\", \"单号\")");
     // Deleting a row of a table with photos deletes its photos and
     // previews, in the same transaction.
-    *out << QStringLiteral("CREATE FUNCTION zhaopian_delete() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
-                           "DELETE FROM zhaopian WHERE biao = TG_TABLE_NAME AND hang = OLD.%1; "
-                           "DELETE FROM yulan WHERE biao = TG_TABLE_NAME AND hang = OLD.%1; "
-                           "RETURN NULL; END $body$")
-                .arg(quoted(QString::fromLatin1(rowIdColumn)));
+    *out << photoDeleteFunctionSql(false);
     for (const schema::Table& t : schema::tables()) {
         bool photos = false;
         for (const QString& c : t.columns)
@@ -180,7 +197,33 @@ Status layOutFresh(Connection& connection)
     return s;
 }
 
+QString photoDeleteFunctionStatement()
+{
+    return photoDeleteFunctionSql(true);
+}
+
 // ---- what a database holds ------------------------------------------------
+
+bool onlySmallPreviewsMissing(const Inspection& found)
+{
+    return found.contents == Contents::Foreign && found.foreignTables.isEmpty() && found.alteredTables.isEmpty()
+           && found.missingTables == QStringList{QStringLiteral("xiaotu")};
+}
+
+Status addSmallPreviews(Connection& connection)
+{
+    // One transaction: the table and the trigger function that empties it
+    // come together or not at all.
+    if (Status s = connection.begin(); !s)
+        return s;
+    Status s = connection.exec(smallPreviewTableSql(QStringLiteral("text COLLATE \"C\"")));
+    if (s)
+        s = connection.exec(photoDeleteFunctionStatement());
+    if (s)
+        return connection.commit();
+    connection.rollback();
+    return s;
+}
 
 Inspection classify(const QHash<QString, QStringList>& columnsByTable)
 {

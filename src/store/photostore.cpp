@@ -19,6 +19,7 @@ namespace {
 // slices: a few seconds of work, a few tens of MB of journal at most.
 constexpr int kMoveSlice = 4;
 constexpr int kPreviewSlice = 16;
+constexpr int kSmallSlice = 64;
 
 // The business's tables that have photo columns, with those columns.
 QList<QPair<QString, QStringList>> photoColumns()
@@ -101,6 +102,17 @@ Status keepPreview(Database& db, const QString& table, qint64 rowId, const QStri
                    {table, rowId, column, preview.isNull() ? QByteArray("") : preview});
 }
 
+// Stores a small preview made outside a transaction, only if the preview it
+// was made from is still the one stored.
+Status keepSmall(Database& db, const QString& table, qint64 rowId, const QString& column, const QByteArray& preview,
+                 const QByteArray& small)
+{
+    return db.exec(QStringLiteral("INSERT OR IGNORE INTO xiaotu (biao, hang, lie, tu) SELECT ?, CAST(? AS INTEGER), ?, ? "
+                                  "WHERE EXISTS (SELECT 1 FROM yulan WHERE biao = ? AND hang = ? AND lie = ? AND tu = ?)"),
+                   {table, rowId, column, small.isNull() ? QByteArray("") : small, table, rowId, column,
+                    preview.isNull() ? QByteArray("") : preview});
+}
+
 } // namespace
 
 const QString& photoTable()
@@ -112,6 +124,12 @@ const QString& photoTable()
 const QString& previewTable()
 {
     static const QString name = QStringLiteral("yulan");
+    return name;
+}
+
+const QString& smallPreviewTable()
+{
+    static const QString name = QStringLiteral("xiaotu");
     return name;
 }
 
@@ -128,12 +146,20 @@ Status createTables(Database& db)
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_zhaopian ON zhaopian(biao, hang, lie)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS yulan (biao TEXT NOT NULL, hang INTEGER NOT NULL, lie TEXT NOT NULL, "
                        "tu BLOB NOT NULL, PRIMARY KEY (biao, hang, lie))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS xiaotu (biao TEXT NOT NULL, hang INTEGER NOT NULL, lie TEXT NOT NULL, "
+                       "tu BLOB NOT NULL, PRIMARY KEY (biao, hang, lie))"),
     };
-    for (const auto& t : photoColumns())
+    for (const auto& t : photoColumns()) {
         sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS zhaopian_%1 AFTER DELETE ON %2 BEGIN "
                               "DELETE FROM zhaopian WHERE biao = %3 AND hang = OLD.rowid; "
                               "DELETE FROM yulan WHERE biao = %3 AND hang = OLD.rowid; END")
                    .arg(t.first, quotedName(t.first), textLiteral(t.first));
+        // A trigger of its own: databases that have the one above get this
+        // one beside it.
+        sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS xiaotu_%1 AFTER DELETE ON %2 BEGIN "
+                              "DELETE FROM xiaotu WHERE biao = %3 AND hang = OLD.rowid; END")
+                   .arg(t.first, quotedName(t.first), textLiteral(t.first));
+    }
     Transaction tx(db);
     if (Status s = tx.begun(); !s)
         return s;
@@ -148,9 +174,10 @@ bool hasTables(Database& db)
     if (db.onServer())
         return true;
     QVariant n;
-    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('zhaopian', 'yulan')"),
+    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                    "AND name IN ('zhaopian', 'yulan', 'xiaotu')"),
                      {}, &n)
-           && n.toInt() == 2;
+           && n.toInt() == 3;
 }
 
 QString lengthSql(const QString& table, const QString& rowIdExpr, const QString& column, const QString& inRow)
@@ -199,14 +226,46 @@ Status readPreview(Database& db, const QString& table, qint64 rowId, const QStri
     return {};
 }
 
+Status readSmallPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out)
+{
+    *out = QByteArray();
+    QByteArray inRow;
+    if (Status s = inRowPhoto(db, table, rowId, column, &inRow); !s)
+        return s;
+    if (inRow.isNull()) {
+        Query q(&db);
+        q.setSql(QStringLiteral("SELECT tu FROM xiaotu WHERE biao = ? AND hang = ? AND lie = ?"), {table, rowId, column});
+        if (Status s = q.open(); !s)
+            return s;
+        if (!q.eof()) {
+            *out = q.blob(QStringLiteral("tu"));
+            if (out->isNull())
+                *out = QByteArray("");
+            return {};
+        }
+    }
+    // None yet: made from the preview (itself made now if missing) and kept
+    // beside it.
+    QByteArray preview;
+    if (Status s = readPreview(db, table, rowId, column, &preview); !s)
+        return s;
+    if (preview.isNull())
+        return {};
+    *out = preview.isEmpty() ? QByteArray("") : makeSmallPreview(preview);
+    if (inRow.isNull())
+        keepSmall(db, table, rowId, column, preview, *out);
+    return {};
+}
+
 Status writePhoto(Database& db, const QString& table, qint64 rowId, const QString& column, const QByteArray& bytes,
-                  const QByteArray* preview)
+                  const QByteArray* preview, const QByteArray* small)
 {
     const QVariantList key = {table, rowId, column};
-    if (Status s = db.exec(QStringLiteral("DELETE FROM zhaopian WHERE biao = ? AND hang = ? AND lie = ?"), key); !s)
-        return s;
-    if (Status s = db.exec(QStringLiteral("DELETE FROM yulan WHERE biao = ? AND hang = ? AND lie = ?"), key); !s)
-        return s;
+    for (const char* from : {"zhaopian", "yulan", "xiaotu"})
+        if (Status s = db.exec(QStringLiteral("DELETE FROM %1 WHERE biao = ? AND hang = ? AND lie = ?").arg(QLatin1String(from)),
+                               key);
+            !s)
+            return s;
     if (isPhotoOf(table, column)) {
         // The row's own copy of an earlier version goes; a row of today's
         // layout holds none and is not rewritten.
@@ -219,26 +278,38 @@ Status writePhoto(Database& db, const QString& table, qint64 rowId, const QStrin
     if (bytes.isEmpty())
         return {};
     const QByteArray made = preview ? *preview : makePreview(bytes);
+    const QByteArray little = small ? *small : made.isEmpty() ? QByteArray("") : makeSmallPreview(made);
     if (Status s = db.exec(QStringLiteral("INSERT INTO zhaopian (biao, hang, lie, tu) VALUES (?, ?, ?, ?)"),
                            key + QVariantList{bytes});
         !s)
         return s;
-    return db.exec(QStringLiteral("INSERT INTO yulan (biao, hang, lie, tu) VALUES (?, ?, ?, ?)"),
-                   key + QVariantList{made.isNull() ? QByteArray("") : made});
+    if (Status s = db.exec(QStringLiteral("INSERT INTO yulan (biao, hang, lie, tu) VALUES (?, ?, ?, ?)"),
+                           key + QVariantList{made.isNull() ? QByteArray("") : made});
+        !s)
+        return s;
+    return db.exec(QStringLiteral("INSERT INTO xiaotu (biao, hang, lie, tu) VALUES (?, ?, ?, ?)"),
+                   key + QVariantList{little.isNull() ? QByteArray("") : little});
 }
 
 namespace {
 
-QByteArray previewOf(const QByteArray& jpeg)
+// JPEG bytes scaled to side on the longest side (never enlarged), JPEG;
+// empty when they cannot be decoded.
+QByteArray scaledTo(const QByteArray& jpeg, int side)
 {
-    const QSize box(kPreviewSide, kPreviewSide);
+    const QSize box(side, side);
     QImage image = photos::decodeJpeg(jpeg, box);
     if (image.isNull())
         return QByteArray("");
-    if (image.width() > kPreviewSide || image.height() > kPreviewSide)
+    if (image.width() > side || image.height() > side)
         image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QByteArray out = photos::encodeJpeg(image, 85);
     return out.isNull() ? QByteArray("") : out;
+}
+
+QByteArray previewOf(const QByteArray& jpeg)
+{
+    return scaledTo(jpeg, kPreviewSide);
 }
 
 // Previews being made or made for bytes about to be stored, newest last.
@@ -297,6 +368,11 @@ QByteArray makePreview(const QByteArray& jpeg)
     return ready.valid() ? ready.get() : previewOf(jpeg);
 }
 
+QByteArray makeSmallPreview(const QByteArray& preview)
+{
+    return scaledTo(preview, kSmallSide);
+}
+
 Status movePhotosOutOfRows(Database& db, const Progress& progress, qint64* moved)
 {
     if (moved)
@@ -345,10 +421,12 @@ Status movePhotosOutOfRows(Database& db, const Progress& progress, qint64* moved
                     if (Status s = db.exec(copy, {t.first, c, id}); !s)
                         return s;
                     if (db.changes() > 0) {
-                        if (Status s = db.exec(QStringLiteral("DELETE FROM yulan WHERE biao = ? AND hang = ? AND lie = ?"),
-                                               {t.first, id, c});
-                            !s)
-                            return s;
+                        for (const char* made : {"yulan", "xiaotu"})
+                            if (Status s = db.exec(QStringLiteral("DELETE FROM %1 WHERE biao = ? AND hang = ? AND lie = ?")
+                                                       .arg(QLatin1String(made)),
+                                                   {t.first, id, c});
+                                !s)
+                                return s;
                         if (moved)
                             *moved += 1;
                     }
@@ -416,6 +494,65 @@ Status buildPreviews(Database& db, const Progress& progress, qint64* made)
             return s;
         if (progress)
             progress(after, total);
+    }
+    return {};
+}
+
+Status buildSmallPreviews(Database& db, const Progress& progress, qint64* made)
+{
+    if (made)
+        *made = 0;
+    // Walked in the previews' key order; a slice goes on after the last key
+    // of the one before.
+    QVariant total;
+    if (Status s = db.scalar(QStringLiteral("SELECT count(*) FROM yulan y WHERE NOT EXISTS (SELECT 1 FROM xiaotu x "
+                                            "WHERE x.biao = y.biao AND x.hang = y.hang AND x.lie = y.lie)"),
+                             {}, &total);
+        !s)
+        return s;
+    qint64 done = 0;
+    QString afterTable;
+    qint64 afterRow = -1;
+    QString afterColumn;
+    for (;;) {
+        struct Pending { QString table; qint64 row; QString column; QByteArray preview, small; };
+        QList<Pending> slice;
+        {
+            Query q(&db);
+            q.setSql(QStringLiteral("SELECT y.biao AS biao, y.hang AS hang, y.lie AS lie, y.tu AS tu FROM yulan y "
+                                    "WHERE (y.biao > ? OR (y.biao = ? AND (y.hang > ? OR (y.hang = ? AND y.lie > ?)))) "
+                                    "AND NOT EXISTS (SELECT 1 FROM xiaotu x WHERE x.biao = y.biao AND x.hang = y.hang "
+                                    "AND x.lie = y.lie) ORDER BY y.biao, y.hang, y.lie LIMIT %1")
+                         .arg(kSmallSlice),
+                     {afterTable, afterTable, afterRow, afterRow, afterColumn});
+            if (Status s = q.open(); !s)
+                return s;
+            for (q.first(); !q.eof(); q.next())
+                slice.append({q.text(QStringLiteral("biao")), q.text(QStringLiteral("hang")).toLongLong(),
+                              q.text(QStringLiteral("lie")), q.blob(QStringLiteral("tu")), {}});
+        }
+        if (slice.isEmpty())
+            break;
+        // Made outside the transaction, as the previews are.
+        for (Pending& p : slice)
+            p.small = p.preview.isEmpty() ? QByteArray("") : makeSmallPreview(p.preview);
+        Transaction tx(db);
+        if (Status s = tx.begun(); !s)
+            return s;
+        for (const Pending& p : slice) {
+            if (Status s = keepSmall(db, p.table, p.row, p.column, p.preview, p.small); !s)
+                return s;
+            if (made)
+                *made += db.changes();
+        }
+        if (Status s = tx.commit(); !s)
+            return s;
+        afterTable = slice.last().table;
+        afterRow = slice.last().row;
+        afterColumn = slice.last().column;
+        done += slice.size();
+        if (progress)
+            progress(done, total.toLongLong());
     }
     return {};
 }

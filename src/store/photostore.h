@@ -3,8 +3,10 @@
 // table, row id and column they belong to, so that changing a row's text
 // never rewrites its photos. Beside every photo a preview is kept (yulan):
 // the picture scaled to what a desk shows, so that showing a vehicle reads
-// kilobytes instead of megabytes. Deleting a row deletes its photos and
-// previews (triggers, same transaction).
+// kilobytes instead of megabytes. A second, small preview (xiaotu) serves
+// the small slots and query rows: a few kilobytes that decode in a tenth of
+// the time. Deleting a row deletes its photos and previews (triggers, same
+// transaction).
 //
 // Databases of earlier versions hold photos in the row itself; every read
 // here falls back to that copy, and writing a photo moves it out of the row.
@@ -25,15 +27,19 @@ namespace store::photostore {
 // The photo and preview tables.
 const QString& photoTable();
 const QString& previewTable();
+const QString& smallPreviewTable();
 
 // The longest side of a preview, in pixels: the largest box a desk shows a
 // photo in.
 constexpr int kPreviewSide = 400;
+// The longest side of a small preview: it serves any box whose sides are
+// both no longer.
+constexpr int kSmallSide = 128;
 
-// The two tables, their keys and the delete triggers of every table with
+// The three tables, their keys and the delete triggers of every table with
 // photo columns; kept when present (an older database gets them at open).
 Status createTables(Database& db);
-// The database has both tables.
+// The database has the photo and preview tables.
 bool hasTables(Database& db);
 
 // An SQL expression giving the length of the photo of column in the row
@@ -51,17 +57,25 @@ Status readPhoto(Database& db, const QString& table, qint64 rowId, const QString
 // be decoded, so that it is not tried again at every view.
 Status readPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out);
 
-// Stores a photo and its preview (a null or empty value removes both), and
-// clears the row's own copy of an earlier version. Run inside the caller's
-// transaction; preview, when given, is makePreview(bytes) computed before.
+// The small preview of a photo: as readPreview, made (from the preview)
+// and stored when missing.
+Status readSmallPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out);
+
+// Stores a photo and its previews (a null or empty value removes them all),
+// and clears the row's own copy of an earlier version. Run inside the
+// caller's transaction; preview and small, when given, are
+// makePreview(bytes) and makeSmallPreview(preview) computed before.
 Status writePhoto(Database& db, const QString& table, qint64 rowId, const QString& column, const QByteArray& bytes,
-                  const QByteArray* preview = nullptr);
+                  const QByteArray* preview = nullptr, const QByteArray* small = nullptr);
 
 // The preview of JPEG bytes: scaled to kPreviewSide on the longest side
 // (never enlarged), JPEG. Empty when the bytes cannot be decoded. Bytes
 // given to preparePreview before get the preview made then (waiting for it
 // when it is still being made).
 QByteArray makePreview(const QByteArray& jpeg);
+// The small preview, made from a preview (or any JPEG): kSmallSide on the
+// longest side, never enlarged. Empty when the bytes cannot be decoded.
+QByteArray makeSmallPreview(const QByteArray& preview);
 
 // Starts making the preview of JPEG bytes that are about to be stored (a
 // photo just imported or taken) on a worker thread, so that the write that
@@ -87,5 +101,8 @@ Status movePhotosOutOfRows(Database& db, const Progress& progress = {}, qint64* 
 // Makes the missing previews, a slice of photos per transaction; resumable
 // and idempotent. made (optional) gets the number made.
 Status buildPreviews(Database& db, const Progress& progress = {}, qint64* made = nullptr);
+// Makes the missing small previews from the previews, the same way; run
+// after buildPreviews. made (optional) gets the number made.
+Status buildSmallPreviews(Database& db, const Progress& progress = {}, qint64* made = nullptr);
 
 } // namespace store::photostore

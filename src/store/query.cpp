@@ -489,7 +489,7 @@ qint64 Query::rowId() const
     return editable_ && !eof() && pos_ < rowIds_.size() ? rowIds_[pos_] : -1;
 }
 
-QByteArray Query::preview(const QString& column) const
+QByteArray Query::preview(const QString& column, bool small) const
 {
     const auto it = index_.constFind(column);
     if (it == index_.constEnd() || eof())
@@ -499,7 +499,8 @@ QByteArray Query::preview(const QString& column) const
     if (rows_[pos_][*it].isNull())
         return {};
     QByteArray out;
-    if (!photostore::readPreview(*db_, table_, rowIds_[pos_], column, &out))
+    const auto read = small ? photostore::readSmallPreview : photostore::readPreview;
+    if (!read(*db_, table_, rowIds_[pos_], column, &out))
         return {};
     return out;
 }
@@ -526,9 +527,11 @@ Status Query::post()
     }
     // Previews are made before the transaction: the desks' writes do not
     // wait for the decoding.
-    QList<QByteArray> previews;
-    for (const auto& p : photos)
+    QList<QByteArray> previews, smalls;
+    for (const auto& p : photos) {
         previews << (p.second.isEmpty() ? QByteArray() : photostore::makePreview(p.second));
+        smalls << (previews.last().isEmpty() ? QByteArray("") : photostore::makeSmallPreview(previews.last()));
+    }
 
     Transaction tx(*db_);
     Status s = tx.begun();
@@ -560,7 +563,7 @@ Status Query::post()
         }
     }
     for (int i = 0; s && i < photos.size(); ++i)
-        s = photostore::writePhoto(*db_, writeTable_, rowId, photos[i].first, photos[i].second, &previews[i]);
+        s = photostore::writePhoto(*db_, writeTable_, rowId, photos[i].first, photos[i].second, &previews[i], &smalls[i]);
     if (s)
         s = tx.commit();
     if (!s)

@@ -82,8 +82,9 @@ public:
     // The preview of a photo column of the current row (a picture a few
     // hundred pixels wide, see photostore.h); null when there is no photo,
     // empty when the photo cannot be decoded. A result that is not of one of
-    // our tables gives the whole photo.
-    QByteArray preview(const QString& column) const;
+    // our tables gives the whole photo. small: the small preview, for a box
+    // no larger than photostore::kSmallSide on either side.
+    QByteArray preview(const QString& column, bool small = false) const;
     // The table of an editable result and the current row's id (-1: none).
     const QString& table() const { return table_; }
     qint64 rowId() const;

@@ -499,7 +499,9 @@ int check(const QString& root, const QString& command)
     c.none("photo or preview of a row that is gone",
            "SELECT (SELECT COUNT(*) FROM zhaopian z WHERE z.biao = 'cheliangxinxi' AND NOT EXISTS "
            "(SELECT 1 FROM cheliangxinxi v WHERE v.rowid = z.hang)) + (SELECT COUNT(*) FROM yulan y WHERE "
-           "y.biao = 'cheliangxinxi' AND NOT EXISTS (SELECT 1 FROM cheliangxinxi v WHERE v.rowid = y.hang))");
+           "y.biao = 'cheliangxinxi' AND NOT EXISTS (SELECT 1 FROM cheliangxinxi v WHERE v.rowid = y.hang)) + "
+           "(SELECT COUNT(*) FROM xiaotu x WHERE x.biao = 'cheliangxinxi' AND NOT EXISTS "
+           "(SELECT 1 FROM cheliangxinxi v WHERE v.rowid = x.hang))");
     c.none("brand whose type is gone",
            "SELECT COUNT(*) FROM qc_pp b WHERE NOT EXISTS (SELECT 1 FROM qc_lx t WHERE t.类型 = b.所属类型)");
     c.none("model of a test brand that is gone",

@@ -3,6 +3,7 @@
 #include "modal.h"
 #include "photocommands.h"
 #include "photoslot.h"
+#include "photostore.h"
 #include "registrationpanel.h"
 #include "statementlog.h"
 
@@ -120,6 +121,7 @@ private slots:
     void desksShowPreviewsOnly_data();
     void desksShowPreviewsOnly();
     void printReadsTheWholePhoto();
+    void smallSlotGrownShowsThePreview();
 
 private:
     // A vehicle in the given state with seven stored photos, its renter
@@ -664,10 +666,12 @@ void TestPhotos::desksShowPreviewsOnly_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("desk");
     QTest::addColumn<QString>("zoomed"); // the slot whose click enlarges the first vehicle photo
-    QTest::newRow("registration recall") << "STOPPING" << 0 << "Image2";
-    QTest::newRow("rental load") << "WAITTING" << 1 << "Image4";
-    QTest::newRow("return load") << "RUNNING" << 2 << "Image24";
-    QTest::newRow("query row change") << "WAITTING" << 4 << "Image15";
+    QTest::addColumn<QSize>("preview");  // what that slot shows: the preview, or the small one in a small slot
+    const QSize small(store::photostore::kSmallSide, store::photostore::kSmallSide * 3 / 4);
+    QTest::newRow("registration recall") << "STOPPING" << 0 << "Image2" << small;
+    QTest::newRow("rental load") << "WAITTING" << 1 << "Image4" << QSize(400, 300);
+    QTest::newRow("return load") << "RUNNING" << 2 << "Image24" << small;
+    QTest::newRow("query row change") << "WAITTING" << 4 << "Image15" << small;
 }
 
 void TestPhotos::desksShowPreviewsOnly()
@@ -675,6 +679,7 @@ void TestPhotos::desksShowPreviewsOnly()
     QFETCH(QString, state);
     QFETCH(int, desk);
     QFETCH(QString, zoomed);
+    QFETCH(QSize, preview);
     const QByteArray car = addVehicleWithPhotos(state);
     f->openBusiness(desk);
     QStringList reads;
@@ -706,7 +711,7 @@ void TestPhotos::desksShowPreviewsOnly()
     PhotoSlot* shown = slot(qPrintable(zoomed));
     QVERIFY(shown->source().valid());
     QCOMPARE(shown->source().column, QStringLiteral("车辆照片"));
-    QCOMPARE(photos::decodeJpeg(shown->shownBytes()).size(), QSize(400, 300));
+    QCOMPARE(photos::decodeJpeg(shown->shownBytes()).size(), preview);
     QCOMPARE(reads, QStringList());
 
     // The zoom window gets the whole photo.
@@ -723,6 +728,31 @@ void TestPhotos::desksShowPreviewsOnly()
     QCOMPARE(enlarged, QSize(800, 600));
     QVERIFY(reads.contains(QStringLiteral("车辆照片")));
     QCOMPARE(shown->bytes(), car);
+}
+
+void TestPhotos::smallSlotGrownShowsThePreview()
+{
+    addVehicleWithPhotos(QStringLiteral("WAITTING"));
+    store::Query q(&f->window->database());
+    q.setSelect(store::Select{QStringLiteral("cheliangxinxi"), {}}.eq(QStringLiteral("车牌号码"), QStringLiteral("苏CA12345")));
+    QVERIFY(q.open());
+    QStringList reads;
+    countWholeReads(&reads);
+    // A small slot shows the small preview; grown, it shows the preview,
+    // still without reading the whole photo.
+    PhotoSlot slot(QStringLiteral("grown"), QString());
+    slot.setFixedSize(88, 66);
+    QVERIFY(photos::ReadPhotoField(q, QStringLiteral("车辆照片"), &slot));
+    QCOMPARE(photos::decodeJpeg(slot.shownBytes()).size(), QSize(128, 96));
+    QTRY_VERIFY(!slot.decoding());
+    slot.setFixedSize(400, 300);
+    slot.grab();
+    QCOMPARE(photos::decodeJpeg(slot.shownBytes()).size(), QSize(400, 300));
+    QTRY_VERIFY(!slot.decoding());
+    QCOMPARE(slot.grab().toImage().pixelColor(200, 150), photos::decodeJpeg(slot.shownBytes()).pixelColor(200, 150));
+    store::setStatementObserver({});
+    QCOMPARE(reads, QStringList());
+    QCOMPARE(slot.source().column, QStringLiteral("车辆照片"));
 }
 
 void TestPhotos::printReadsTheWholePhoto()

@@ -258,7 +258,7 @@ void TestPgConnection::schemaOnAnEmptyDatabase()
             if (!number)
                 QCOMPARE(row[1].toString(), bytes ? QStringLiteral("bytea") : QStringLiteral("text"));
         }
-        const bool hidden = !QStringList{QStringLiteral("zhaopian"), QStringLiteral("yulan")}.contains(table);
+        const bool hidden = !QStringList{QStringLiteral("zhaopian"), QStringLiteral("yulan"), QStringLiteral("xiaotu")}.contains(table);
         QCOMPARE(names, (hidden ? QStringList{QStringLiteral("__rowid")} : QStringList()) + serverColumns(table));
     }
 

@@ -1,5 +1,6 @@
 #include "database.h"
 #include "jpeg.h"
+#include "pgconnection.h"
 #include "photostore.h"
 #include "query.h"
 #include "schema.h"
@@ -98,6 +99,9 @@ private slots:
     void undecodablePhotoGetsAnEmptyPreview();
     void previewBuildResumesAfterAKill();
     void preparedPreviewIsTheStoredPhotosOwn();
+    void smallPreviewsFollowThePhoto();
+    void smallPreviewBuildResumesAfterAKill();
+    void olderServerDatabaseGetsSmallPreviews();
 };
 
 void TestPhotoStore::photosLiveBesideTheRowWithPreviews()
@@ -305,6 +309,13 @@ int main(int argc, char** argv)
         });
         return 4;
     }
+    if (argc == 4 && !qstrcmp(argv[1], "--build-small-previews-then-die")) {
+        Database own;
+        if (!own.open(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), false))
+            return 3;
+        photostore::buildSmallPreviews(own, [](qint64, qint64) { ::kill(::getpid(), SIGKILL); });
+        return 4;
+    }
     TestPhotoStore test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
@@ -342,4 +353,120 @@ void TestPhotoStore::preparedPreviewIsTheStoredPhotosOwn()
         QVERIFY2(wantRed ? centre.red() > 200 && centre.blue() < 50 : centre.blue() > 200 && centre.red() < 50,
                  qPrintable(plate));
     }
+}
+
+void TestPhotoStore::smallPreviewsFollowThePhoto()
+{
+    TempInstall inst;
+    Database& db = inst.db();
+    const QByteArray wide = cameraPhoto(800, 600, 11), tall = cameraPhoto(600, 800, 12);
+    const qint64 id = addVehicle(db, QStringLiteral("苏CA00001"), {wide, wide, wide});
+    const qint64 other = addVehicle(db, QStringLiteral("苏CA00002"), {wide});
+    QVERIFY(id > 0 && other > 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM xiaotu WHERE biao = 'cheliangxinxi' AND hang = ?"), {id}), 3);
+
+    QObject owner;
+    Query* q = openVehicle(db, QStringLiteral("苏CA00001"), &owner);
+    QVERIFY(q);
+    QCOMPARE(photos::decodeJpeg(q->preview(kVehiclePhotos[0], true)).size(), QSize(128, 96));
+
+    // Replaced and removed photos take their small previews along.
+    QVERIFY(q->edit());
+    q->setBlob(kVehiclePhotos[0], tall);
+    q->setValue(kVehiclePhotos[1], QVariant());
+    QVERIFY(q->post());
+    q = openVehicle(db, QStringLiteral("苏CA00001"), &owner);
+    QCOMPARE(photos::decodeJpeg(q->preview(kVehiclePhotos[0], true)).size(), QSize(96, 128));
+    QVERIFY(q->preview(kVehiclePhotos[1], true).isNull());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM xiaotu WHERE hang = ?"), {id}), 2);
+
+    // One missing (a row written by an earlier version) is made from the
+    // preview when shown, and kept.
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM xiaotu WHERE hang = ? AND lie = ?"), {id, kVehiclePhotos[2]}));
+    QStringList readFull;
+    setStatementObserver([&readFull](const QString& sql, const QVariantList&) {
+        if (sql.contains(QStringLiteral("FROM zhaopian")) && !sql.contains(QStringLiteral("length(tu)")))
+            readFull << sql;
+    });
+    const QByteArray made = q->preview(kVehiclePhotos[2], true);
+    setStatementObserver({});
+    QCOMPARE(readFull, QStringList()); // made from the preview, not the photo
+    QCOMPARE(photos::decodeJpeg(made).size(), QSize(128, 96));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM xiaotu WHERE hang = ? AND lie = ?"), {id, kVehiclePhotos[2]}), 1);
+    QCOMPARE(q->preview(kVehiclePhotos[2], true), made);
+
+    // Deleting the row deletes them; the other vehicle keeps its own.
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 = ?"), {QStringLiteral("苏CA00001")}));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM xiaotu")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT hang FROM xiaotu")), other);
+}
+
+void TestPhotoStore::smallPreviewBuildResumesAfterAKill()
+{
+    if (TempInstall::onServer())
+        QSKIP("file only");
+    TempInstall inst;
+    Database& db = inst.db();
+    // More previews than one slice of small ones.
+    const QByteArray photo = cameraPhoto(320, 240, 6);
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(addOlderVehicle(db, QStringLiteral("苏CB%1").arg(i, 5, 10, QLatin1Char('0')), photo) > 0);
+    QVERIFY(photostore::movePhotosOutOfRows(db));
+    QVERIFY(photostore::buildPreviews(db));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM xiaotu")), 0);
+    const QString file = inst.dbFile(), key = inst.password();
+    db.close();
+
+    // Another process is killed after its first slice: that slice stays.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--build-small-previews-then-die"), file, key});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    Database again;
+    QVERIFY(again.open(file, key, false));
+    const qint64 kept = count(again, QStringLiteral("SELECT count(*) FROM xiaotu"));
+    QVERIFY2(kept > 0 && kept < 80, qPrintable(QString::number(kept)));
+    qint64 made = 0;
+    QVERIFY(photostore::buildSmallPreviews(again, {}, &made));
+    QCOMPARE(kept + made, 80);
+    QVERIFY(photostore::buildSmallPreviews(again, {}, &made));
+    QCOMPARE(made, 0);
+    QCOMPARE(count(again, QStringLiteral("SELECT count(*) FROM xiaotu x JOIN yulan y USING (biao, hang, lie)")), 80);
+    QVariant check;
+    QVERIFY(again.scalar(QStringLiteral("PRAGMA integrity_check"), {}, &check));
+    QCOMPARE(check.toString(), QStringLiteral("ok"));
+}
+
+void TestPhotoStore::olderServerDatabaseGetsSmallPreviews()
+{
+    if (!TempInstall::onServer())
+        QSKIP("server only");
+    TempInstall inst;
+    Database& db = inst.db();
+    // The server database as the version before laid it out: no small
+    // previews' table, and a trigger function that knows nothing of it.
+    db.close();
+    {
+        pg::Connection c;
+        QVERIFY(c.connect(inst.server()));
+        QVERIFY(c.exec(QStringLiteral("DROP TABLE xiaotu")));
+        QVERIFY(c.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION zhaopian_delete() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+            "DELETE FROM zhaopian WHERE biao = TG_TABLE_NAME AND hang = OLD.\"__rowid\"; "
+            "DELETE FROM yulan WHERE biao = TG_TABLE_NAME AND hang = OLD.\"__rowid\"; RETURN NULL; END $body$")));
+    }
+
+    // A desk opening it brings it up to date, and works with it.
+    Database desk;
+    const Status opened = desk.openServer(inst.server());
+    QVERIFY2(opened, qPrintable(opened.error()));
+    const qint64 id = addVehicle(desk, QStringLiteral("苏CA00001"), {cameraPhoto(640, 480, 9)});
+    QVERIFY(id > 0);
+    QCOMPARE(count(desk, QStringLiteral("SELECT count(*) FROM xiaotu WHERE hang = ?"), {id}), 1);
+    QVERIFY(desk.exec(QStringLiteral("DELETE FROM cheliangxinxi WHERE 车牌号码 = ?"), {QStringLiteral("苏CA00001")}));
+    QCOMPARE(count(desk, QStringLiteral("SELECT count(*) FROM xiaotu")), 0);
+    // A second desk finds it as it is.
+    Database second;
+    QVERIFY(second.openServer(inst.server()));
 }
