@@ -4,9 +4,9 @@
 // never rewrites its photos. Beside every photo a preview is kept (yulan):
 // the picture scaled to what a desk shows, so that showing a vehicle reads
 // kilobytes instead of megabytes. A second, small preview (xiaotu) serves
-// the small slots and query rows: a few kilobytes that decode in a tenth of
-// the time. Deleting a row deletes its photos and previews (triggers, same
-// transaction).
+// the small slots and query rows: a few kilobytes, decoded in a fraction of
+// the preview's time. Deleting a row deletes its photos and previews
+// (triggers, same transaction).
 //
 // Databases of earlier versions hold photos in the row itself; every read
 // here falls back to that copy, and writing a photo moves it out of the row.
