@@ -192,24 +192,40 @@ Status readPhoto(Database& db, const QString& table, qint64 rowId, const QString
     return findPhoto(db, table, rowId, column, &number, out);
 }
 
-Status readPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out)
+namespace {
+
+// The preview kept in previews (yulan or xiaotu) for the photo: *found is
+// false when there is none, or when the row holds its own copy (put in
+// inRow), whose previews are made afresh.
+Status keptPreview(Database& db, const char* previews, const QString& table, qint64 rowId, const QString& column,
+                   QByteArray* inRow, QByteArray* out, bool* found)
 {
     *out = QByteArray();
-    QByteArray inRow;
-    if (Status s = inRowPhoto(db, table, rowId, column, &inRow); !s)
+    *found = false;
+    if (Status s = inRowPhoto(db, table, rowId, column, inRow); !s || !inRow->isNull())
         return s;
-    if (inRow.isNull()) {
-        Query q(&db);
-        q.setSql(QStringLiteral("SELECT tu FROM yulan WHERE biao = ? AND hang = ? AND lie = ?"), {table, rowId, column});
-        if (Status s = q.open(); !s)
-            return s;
-        if (!q.eof()) {
-            *out = q.blob(QStringLiteral("tu"));
-            if (out->isNull())
-                *out = QByteArray("");
-            return {};
-        }
+    Query q(&db);
+    q.setSql(QStringLiteral("SELECT tu FROM %1 WHERE biao = ? AND hang = ? AND lie = ?").arg(QLatin1String(previews)),
+             {table, rowId, column});
+    if (Status s = q.open(); !s)
+        return s;
+    if (!q.eof()) {
+        *found = true;
+        *out = q.blob(QStringLiteral("tu"));
+        if (out->isNull())
+            *out = QByteArray("");
     }
+    return {};
+}
+
+} // namespace
+
+Status readPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out)
+{
+    QByteArray inRow;
+    bool found = false;
+    if (Status s = keptPreview(db, "yulan", table, rowId, column, &inRow, out, &found); !s || found)
+        return s;
     qint64 number = 0;
     QByteArray photo = inRow;
     if (photo.isNull()) {
@@ -228,32 +244,24 @@ Status readPreview(Database& db, const QString& table, qint64 rowId, const QStri
 
 Status readSmallPreview(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* out)
 {
-    *out = QByteArray();
     QByteArray inRow;
-    if (Status s = inRowPhoto(db, table, rowId, column, &inRow); !s)
+    bool found = false;
+    if (Status s = keptPreview(db, "xiaotu", table, rowId, column, &inRow, out, &found); !s || found)
         return s;
-    if (inRow.isNull()) {
-        Query q(&db);
-        q.setSql(QStringLiteral("SELECT tu FROM xiaotu WHERE biao = ? AND hang = ? AND lie = ?"), {table, rowId, column});
-        if (Status s = q.open(); !s)
-            return s;
-        if (!q.eof()) {
-            *out = q.blob(QStringLiteral("tu"));
-            if (out->isNull())
-                *out = QByteArray("");
-            return {};
-        }
-    }
-    // None yet: made from the preview (itself made now if missing) and kept
-    // beside it.
+    // None yet: made from the preview (itself made now if missing, from
+    // the row's own copy of an earlier version, read once, or from the
+    // photo) and kept beside it.
     QByteArray preview;
-    if (Status s = readPreview(db, table, rowId, column, &preview); !s)
+    if (!inRow.isNull()) {
+        preview = makePreview(inRow);
+        keepPreview(db, table, rowId, column, 0, preview);
+    } else if (Status s = readPreview(db, table, rowId, column, &preview); !s) {
         return s;
+    }
     if (preview.isNull())
         return {};
     *out = preview.isEmpty() ? QByteArray("") : makeSmallPreview(preview);
-    if (inRow.isNull())
-        keepSmall(db, table, rowId, column, preview, *out);
+    keepSmall(db, table, rowId, column, preview, *out);
     return {};
 }
 
