@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
@@ -128,35 +127,10 @@ bool finishPhotos(store::Database& db, store::Settings& settings)
 }
 
 // Adds the tables of ours that a database laid out by an earlier version
-// lacks, and every index it lacks, in one transaction.
-bool addMissingTables(store::pg::Connection& c, const QStringList& missing)
+// lacks (store::pg::addMissingTables) and tells what it did.
+bool addTablesSince(store::pg::Connection& c, const QStringList& missing)
 {
-    QStringList ddl;
-    store::Status s = store::pg::schemaStatements(&ddl);
-    static const QRegularExpression table(QStringLiteral("^CREATE TABLE \"?([^\" (]+)\"? "));
-    static const QRegularExpression index(QStringLiteral("^CREATE (UNIQUE )?INDEX "));
-    if (s)
-        s = c.begin();
-    for (int i = 0; s && i < ddl.size(); ++i) {
-        const QRegularExpressionMatch t = table.match(ddl[i]);
-        if (t.hasMatch()) {
-            if (missing.contains(t.captured(1)))
-                s = c.exec(ddl[i]);
-        } else if (const QRegularExpressionMatch x = index.match(ddl[i]); x.hasMatch()) {
-            QString sql = ddl[i];
-            sql.insert(x.capturedEnd(), QStringLiteral("IF NOT EXISTS "));
-            s = c.exec(sql);
-        }
-    }
-    // The small previews' table comes with the trigger function that
-    // empties it when a row goes.
-    if (s && missing.contains(store::photostore::smallPreviewTable()))
-        s = c.exec(store::pg::photoDeleteFunctionStatement());
-    if (s)
-        s = c.commit();
-    if (!s) {
-        if (c.depth() > 0)
-            c.rollback();
+    if (const store::Status s = store::pg::addMissingTables(c, missing); !s) {
         std::fprintf(stderr, "mkinstall: the tables %s could not be added on %s; nothing was changed: %s\n",
                      qPrintable(missing.join(QStringLiteral(", "))), qPrintable(c.serverName()), qPrintable(s.error()));
         return false;
@@ -190,7 +164,7 @@ int layOutServer(const QString& conninfo, store::Settings& settings)
     // transaction.
     if (found.contents == store::pg::Contents::Foreign && found.foreignTables.isEmpty() && found.alteredTables.isEmpty()
         && !found.missingTables.isEmpty() && !found.missingTables.contains(QStringLiteral("cheliangxinxi"))) {
-        if (!addMissingTables(c, found.missingTables))
+        if (!addTablesSince(c, found.missingTables))
             return 1;
         found.contents = store::pg::Contents::Ours;
     }

@@ -247,8 +247,8 @@ void PhotoSlot::enlargePreview(const QSize& target)
     QSize full;
     if (!photos::jpegSize(preview, &full))
         return;
+    // The small picture stays shown, enlarged, until the preview's decode.
     bytes_ = preview;
-    shown_ = QImage();
     bump();
 }
 
@@ -525,13 +525,25 @@ QRectF fitInside(const QSizeF& picture, const QRectF& box)
                   fitted.width(), fitted.height());
 }
 
+namespace {
+
+// Where the column's photo of the query's current row lives; invalid for a
+// result that is not of one of the store's rows.
+PhotoSource sourceOf(const store::Query& query, const QString& column)
+{
+    if (query.database() && !query.table().isEmpty() && query.rowId() >= 0)
+        return {query.database(), query.table(), query.rowId(), column};
+    return {};
+}
+
+} // namespace
+
 StoredPhoto storedPhoto(const store::Query& query, const QString& column)
 {
     StoredPhoto photo;
     if (query.isNull(column))
         return photo;
-    if (query.database() && !query.table().isEmpty() && query.rowId() >= 0)
-        photo.source = {query.database(), query.table(), query.rowId(), column};
+    photo.source = sourceOf(query, column);
     photo.shown = query.preview(column);
     // No preview to show (the photo cannot be decoded, or the preview could
     // not be read): the whole photo, held as it is.
@@ -544,16 +556,12 @@ StoredPhoto storedPhoto(const store::Query& query, const QString& column, const 
 {
     const bool settled = slot->minimumSize() == slot->maximumSize() || slot->isVisible();
     const int side = store::photostore::kSmallSide;
-    if (!settled || slot->width() > side || slot->height() > side || query.isNull(column))
-        return storedPhoto(query, column);
-    StoredPhoto photo;
-    if (!query.database() || query.table().isEmpty() || query.rowId() < 0)
-        return storedPhoto(query, column);
-    photo.source = {query.database(), query.table(), query.rowId(), column};
-    photo.shown = query.preview(column, true);
-    photo.small = !photo.shown.isEmpty();
+    const PhotoSource source = sourceOf(query, column);
+    if (settled && slot->width() <= side && slot->height() <= side && source.valid() && !query.isNull(column))
+        if (const QByteArray small = query.preview(column, true); !small.isEmpty())
+            return {small, source, true};
     // No small preview to show: as a slot of any size.
-    return photo.small ? photo : storedPhoto(query, column);
+    return storedPhoto(query, column);
 }
 
 void WritePhotoField(store::Query& query, const QString& column, const PhotoSlot* slot)

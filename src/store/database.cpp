@@ -198,7 +198,7 @@ Status Database::openServer(const QString& conninfo)
     // A database of the version before gets the small previews' table;
     // another desk may have added it meanwhile, so it is looked at again.
     if (pg::onlySmallPreviewsMissing(found)) {
-        const Status added = pg::addSmallPreviews(*c);
+        const Status added = pg::addMissingTables(*c, found.missingTables);
         if (Status s = pg::inspect(*c, &found); !s)
             return Status::failure(QStringLiteral("无法读取数据库服务器 %1 上的数据库：%2").arg(name, s.error()));
         if (!added && found.contents != pg::Contents::Ours)

@@ -73,13 +73,12 @@ Inspection classify(const QHash<QString, QStringList>& columnsByTable);
 // Reads the tables of the connection's database (every schema but the
 // server's own) and classifies them.
 Status inspect(Connection& connection, Inspection* out);
-// A database of an earlier version: ours but for the small previews' table.
+// A database of the version before: ours but for the small previews' table.
 bool onlySmallPreviewsMissing(const Inspection& found);
-// Gives such a database that table (one transaction).
-Status addSmallPreviews(Connection& connection);
-// The statement that (re)makes the trigger function deleting a row's photos
-// and previews of every size.
-QString photoDeleteFunctionStatement();
+// Adds the tables of ours that a database laid out by an earlier version
+// lacks (missing), every index it lacks, and the photo delete function
+// again when a photo table is among them; one transaction.
+Status addMissingTables(Connection& connection, const QStringList& missing);
 
 // Server versions this program runs on: 13 and newer (PQserverVersion form,
 // e.g. 150004 for 15.4).

@@ -260,7 +260,7 @@ Status readSmallPreview(Database& db, const QString& table, qint64 rowId, const 
     }
     if (preview.isNull())
         return {};
-    *out = preview.isEmpty() ? QByteArray("") : makeSmallPreview(preview);
+    *out = makeSmallPreview(preview);
     keepSmall(db, table, rowId, column, preview, *out);
     return {};
 }
@@ -286,7 +286,7 @@ Status writePhoto(Database& db, const QString& table, qint64 rowId, const QStrin
     if (bytes.isEmpty())
         return {};
     const QByteArray made = preview ? *preview : makePreview(bytes);
-    const QByteArray little = small ? *small : made.isEmpty() ? QByteArray("") : makeSmallPreview(made);
+    const QByteArray little = small ? *small : makeSmallPreview(made);
     if (Status s = db.exec(QStringLiteral("INSERT INTO zhaopian (biao, hang, lie, tu) VALUES (?, ?, ?, ?)"),
                            key + QVariantList{bytes});
         !s)
@@ -543,7 +543,7 @@ Status buildSmallPreviews(Database& db, const Progress& progress, qint64* made)
             break;
         // Made outside the transaction, as the previews are.
         for (Pending& p : slice)
-            p.small = p.preview.isEmpty() ? QByteArray("") : makeSmallPreview(p.preview);
+            p.small = makeSmallPreview(p.preview);
         Transaction tx(db);
         if (Status s = tx.begun(); !s)
             return s;

@@ -530,7 +530,7 @@ Status Query::post()
     QList<QByteArray> previews, smalls;
     for (const auto& p : photos) {
         previews << (p.second.isEmpty() ? QByteArray() : photostore::makePreview(p.second));
-        smalls << (previews.last().isEmpty() ? QByteArray("") : photostore::makeSmallPreview(previews.last()));
+        smalls << photostore::makeSmallPreview(previews.last());
     }
 
     Transaction tx(*db_);
