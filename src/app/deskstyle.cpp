@@ -7,6 +7,8 @@
 #include <QStyleOption>
 #include <qdrawutil.h>
 
+#include <memory>
+
 namespace look {
 
 namespace {
@@ -16,6 +18,9 @@ constexpr int kGroupBoxTopMargin = 3;
 // Kept parts of group boxes; more than the desks have, and the list starts
 // again when full (a window resized many times).
 constexpr int kGroupPartsKept = 4096;
+// Kept pictures of fields' frames and check boxes' boxes, by size, state
+// and palette: a few dozen on the desks.
+constexpr int kPrimitivesKept = 1024;
 
 } // namespace
 
@@ -23,6 +28,11 @@ size_t qHash(const DeskStyle::GroupPart& k, size_t seed)
 {
     return qHashMulti(seed, k.sub, k.rect.x(), k.rect.y(), k.rect.width(), k.rect.height(), k.alignment, k.features,
                       k.subControls, k.text, k.font);
+}
+
+size_t qHash(const DeskStyle::KeptPrimitive& k, size_t seed)
+{
+    return qHashMulti(seed, k.element, k.size.width(), k.size.height(), k.state, k.direction, k.palette, k.ratio);
 }
 
 DeskStyle::DeskStyle(QStyle* base)
@@ -33,6 +43,10 @@ DeskStyle::DeskStyle(QStyle* base)
 void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
+    if (element == PE_FrameLineEdit || element == PE_IndicatorCheckBox) {
+        drawKept(element, option, painter, widget);
+        return;
+    }
     if (element != PE_FrameGroupBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -46,6 +60,50 @@ void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     if (!box || box->isCheckable() || !box->title().isEmpty())
         topMargin += qMax(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height());
     qDrawBorderPixmap(painter, option->rect.adjusted(0, topMargin, 0, 0), QMargins(6, 6, 6, 6), groupFrame_);
+}
+
+void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                         const QWidget* widget) const
+{
+    // Fusion strokes a field's frame and a check box's box with smoothed
+    // edges at every paint, most of a field's paint. The picture depends
+    // only on the element's size, state, palette and direction; kept, it is
+    // laid over the ground, which gives Fusion's pixels (a smoothed corner
+    // pixel may differ by one level of a colour). Painted as it is when the
+    // painter scales (a printed page).
+    // A group box's own check box is drawn as it is: it is painted rarely,
+    // and the box keeps Fusion's pixels exactly.
+    if (option->rect.isEmpty() || !painter->device() || painter->transform().type() > QTransform::TxTranslate
+        || qobject_cast<const QGroupBox*>(widget)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const KeptPrimitive key{int(element), option->rect.size(), uint(option->state), int(option->direction),
+                            option->palette.cacheKey(), ratio};
+    QPixmap picture = keptPrimitives_.value(key);
+    if (picture.isNull()) {
+        picture = QPixmap((QSizeF(option->rect.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        // The option is copied whole (a check box's or a field's own kind),
+        // moved to the picture's corner.
+        std::unique_ptr<QStyleOption> at;
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+            at = std::make_unique<QStyleOptionButton>(*button);
+        else if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option))
+            at = std::make_unique<QStyleOptionFrame>(*frame);
+        else
+            at = std::make_unique<QStyleOption>(*option);
+        at->rect.moveTo(0, 0);
+        QPainter p(&picture);
+        QProxyStyle::drawPrimitive(element, at.get(), &p, widget);
+        p.end();
+        if (keptPrimitives_.size() >= kPrimitivesKept)
+            keptPrimitives_.clear();
+        keptPrimitives_.insert(key, picture);
+    }
+    painter->drawPixmap(option->rect.topLeft(), picture);
 }
 
 QRect DeskStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,

@@ -1,7 +1,8 @@
 // The desks' style: Fusion, with what Fusion works out again at every paint
 // of a group box kept once, and scroll bars (gradients filled pixel by
-// pixel) kept as pictures for what they show. It paints the same pixels as
-// Fusion.
+// pixel), fields' frames and check boxes' boxes (smoothed strokes) kept as
+// pictures for what they show. It paints Fusion's pixels (a kept frame's or
+// box's smoothed corners within one level of a colour).
 #pragma once
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QRect>
+#include <QSize>
 
 namespace look {
 
@@ -25,6 +27,8 @@ public:
                             const QWidget* widget = nullptr) const override;
 
 private:
+    // A primitive drawn once into a picture kept by what it shows.
+    void drawKept(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     // Fusion loads its group box frame picture by name at every paint, and
     // a load by name asks the file's time each time to find it cached.
     mutable QPixmap groupFrame_;
@@ -40,6 +44,18 @@ private:
     };
     friend size_t qHash(const GroupPart& k, size_t seed);
     mutable QHash<GroupPart, QRect> groupParts_;
+    // Kept primitives, by everything their picture depends on.
+    struct KeptPrimitive {
+        int element;
+        QSize size;
+        uint state;
+        int direction;
+        qint64 palette;
+        qreal ratio;
+        bool operator==(const KeptPrimitive&) const = default;
+    };
+    friend size_t qHash(const KeptPrimitive& k, size_t seed);
+    mutable QHash<KeptPrimitive, QPixmap> keptPrimitives_;
 };
 
 } // namespace look

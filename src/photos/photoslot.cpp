@@ -121,12 +121,12 @@ void keepDecoded(const QByteArray& bytes, const QSize& box, const QImage& image)
     }
 }
 
-// Decodes at the smallest scale of the decoder that covers the picture as
+// Decodes at the smallest halving of the decoder that covers the picture as
 // the box shows it, then fits the picture into the box, so that painting
 // copies it unscaled.
 QImage decodeFitted(const QByteArray& bytes, const QSize& box)
 {
-    QImage image = photos::decodeForBox(bytes, box);
+    QImage image = photos::decodeHalvedForBox(bytes, box);
     if (image.isNull())
         return image;
     const QSize fitted = photos::fitInside(image.size(), QRectF(QPointF(0, 0), QSizeF(box))).size().toSize();

@@ -104,8 +104,10 @@ bool isJpeg(const QByteArray& bytes)
 namespace {
 
 // Decodes at the smallest scale whose size covers need(width, height), the
-// picture's own size when none is given.
-template <typename Need> QImage decodeCovering(const QByteArray& bytes, QString* error, Need&& need)
+// picture's own size when none is given; with halvesOnly, among the whole,
+// half, quarter and eighth sizes only.
+template <typename Need>
+QImage decodeCovering(const QByteArray& bytes, QString* error, Need&& need, bool halvesOnly = false)
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -132,6 +134,8 @@ template <typename Need> QImage decodeCovering(const QByteArray& bytes, QString*
         int count = 0;
         const tjscalingfactor* factors = tjGetScalingFactors(&count);
         for (int i = 0; i < count; ++i) {
+            if (halvesOnly && factors[i].num != 1)
+                continue;
             const int w = TJSCALED(width, factors[i]);
             const int h = TJSCALED(height, factors[i]);
             // The smallest scaled size that still covers the target.
@@ -162,18 +166,31 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast, QString* error)
     return decodeCovering(bytes, error, [&](int, int) { return atLeast; });
 }
 
+namespace {
+
+// The picture fitted into the box, rounded up: a box wider than the
+// picture's shape needs its height only, and the other way round. A box
+// larger than the picture asks more than any scale below the whole covers:
+// the whole picture, not enlarged.
+QSize fittedInto(int width, int height, const QSize& box)
+{
+    if (!box.isValid() || box.isEmpty())
+        return QSize();
+    const QSizeF fitted = QSizeF(width, height).scaled(QSizeF(box), Qt::KeepAspectRatio);
+    return QSize(int(std::ceil(fitted.width() - 1e-6)), int(std::ceil(fitted.height() - 1e-6)));
+}
+
+} // namespace
+
 QImage decodeForBox(const QByteArray& bytes, const QSize& box, QString* error)
 {
-    return decodeCovering(bytes, error, [&](int width, int height) {
-        if (!box.isValid() || box.isEmpty())
-            return QSize();
-        // The picture fitted into the box, rounded up: a box wider than the
-        // picture's shape needs its height only, and the other way round. A
-        // box larger than the picture asks more than any scale below the
-        // whole covers: the whole picture, not enlarged.
-        const QSizeF fitted = QSizeF(width, height).scaled(QSizeF(box), Qt::KeepAspectRatio);
-        return QSize(int(std::ceil(fitted.width() - 1e-6)), int(std::ceil(fitted.height() - 1e-6)));
-    });
+    return decodeCovering(bytes, error, [&](int width, int height) { return fittedInto(width, height, box); });
+}
+
+QImage decodeHalvedForBox(const QByteArray& bytes, const QSize& box, QString* error)
+{
+    return decodeCovering(
+        bytes, error, [&](int width, int height) { return fittedInto(width, height, box); }, true);
 }
 
 QImage decodeAway(const QByteArray& bytes, const QSize& atLeast, QString* error)

@@ -23,6 +23,12 @@ QImage decodeJpeg(const QByteArray& bytes, const QSize& atLeast = {}, QString* e
 // in a portrait box needs the box's width only). Fails as decodeJpeg does.
 QImage decodeForBox(const QByteArray& bytes, const QSize& box, QString* error = nullptr);
 
+// Decodes bytes for a box as decodeForBox does, among the whole, half,
+// quarter and eighth sizes only: the decoder's other scales cost more than
+// the whole picture's decode, so a picture to be scaled down smoothly for
+// the box decodes faster this way. Fails as decodeJpeg does.
+QImage decodeHalvedForBox(const QByteArray& bytes, const QSize& box, QString* error = nullptr);
+
 // The same decode kept off the interface thread: called there, it runs on
 // a thread of its own while the interface keeps painting and running its
 // timers (the operator's input waits); elsewhere it is decodeJpeg.

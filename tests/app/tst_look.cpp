@@ -47,6 +47,8 @@ private slots:
     void scrollBarsPaintAsFusionDoes_data();
     void fieldsFillTheGroundOfTheirGroup();
     void scrollBarsPaintAsFusionDoes();
+    void fieldFramesAndBoxesPaintAsFusionDoes_data();
+    void fieldFramesAndBoxesPaintAsFusionDoes();
 };
 
 void TestLook::chineseWhateverTheLocale()
@@ -326,6 +328,68 @@ void TestLook::scrollBarsPaintAsFusionDoes()
         }
     if (maximum != 2 * value)
         QVERIFY(paint(desk, value, small) != paint(desk, maximum - value, small));
+}
+
+void TestLook::fieldFramesAndBoxesPaintAsFusionDoes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("field") << QStringLiteral("field") << false << true;
+    QTest::newRow("disabled field") << QStringLiteral("field") << false << false;
+    QTest::newRow("ticked box") << QStringLiteral("check") << true << true;
+    QTest::newRow("empty box") << QStringLiteral("check") << false << true;
+    QTest::newRow("disabled ticked box") << QStringLiteral("check") << true << false;
+}
+
+void TestLook::fieldFramesAndBoxesPaintAsFusionDoes()
+{
+    // The desks' style keeps a field's frame and a check box's box as a
+    // picture: it must look as Fusion's (a smoothed corner within one level
+    // of a colour), resized and in every state, and a box ticked or
+    // unticked, or a field made unusable, must not show the picture of the
+    // state before.
+    QFETCH(QString, kind);
+    QFETCH(bool, on);
+    QFETCH(bool, enabled);
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    auto make = [&]() -> std::unique_ptr<QWidget> {
+        if (kind == QLatin1String("field"))
+            return std::make_unique<QLineEdit>(QStringLiteral("苏A12345"));
+        return std::make_unique<QCheckBox>(QStringLiteral("随车"));
+    };
+    const std::unique_ptr<QWidget> desk = make(), plain = make();
+    plain->setStyle(fusion.get());
+    auto paint = [&](QWidget* w, bool state, const QSize& size) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setChecked(state);
+        else
+            w->setEnabled(state ? !enabled : enabled);
+        w->resize(size);
+        return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto near = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (qAbs(qRed(p) - qRed(q)) > 1 || qAbs(qGreen(p) - qGreen(q)) > 1 || qAbs(qBlue(p) - qBlue(q)) > 1)
+                    return false;
+            }
+        return true;
+    };
+    if (kind != QLatin1String("field"))
+        for (QWidget* w : {desk.get(), plain.get()})
+            w->setEnabled(enabled);
+    const QSize small(120, 26), large(200, 30);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QSize& size : {small, large}) {
+            QVERIFY(near(paint(desk.get(), on, size), paint(plain.get(), on, size)));
+            QVERIFY(near(paint(desk.get(), !on, size), paint(plain.get(), !on, size)));
+        }
+    // The check is not vacuous: the other state paints another picture.
+    QVERIFY(paint(desk.get(), on, small) != paint(desk.get(), !on, small));
 }
 
 void TestLook::fieldsFillTheGroundOfTheirGroup()
