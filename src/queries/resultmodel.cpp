@@ -180,15 +180,19 @@ store::Status ResultModel::readRows(int first, int count, Page* out) const
     if (rows <= 0 || !db_)
         return {};
 
+    // The names the statement gives its columns, made once for all rows.
+    QStringList keyNames, cellNames;
     QStringList select;
-    for (int k = 0; k < keyWidth_; ++k)
-        select << query_.keys.value(k) + QStringLiteral("._rowid_ AS ") + keyColumn(k);
+    for (int k = 0; k < keyWidth_; ++k) {
+        keyNames << keyColumn(k);
+        select << query_.keys.value(k) + QStringLiteral("._rowid_ AS ") + keyNames.last();
+    }
     for (int i = 0; i < query_.columns.size(); ++i) {
         const ResultColumn& c = query_.columns[i];
+        cellNames << cellColumn(i);
         // A photo column tells only whether a photo is there; its length is
         // known without reading the picture.
-        select << (c.photo ? photoLength(c) : c.expr) + QStringLiteral(" AS ")
-                      + cellColumn(i);
+        select << (c.photo ? photoLength(c) : c.expr) + QStringLiteral(" AS ") + cellNames.last();
     }
     QStringList conds;
     QVariantList params;
@@ -218,10 +222,11 @@ store::Status ResultModel::readRows(int first, int count, Page* out) const
     for (q.first(); !q.eof(); q.next()) {
         QStringList key;
         for (int k = 0; k < keyWidth_; ++k)
-            key << q.text(keyColumn(k));
+            key << q.text(keyNames[k]);
         QStringList cells;
+        cells.reserve(query_.columns.size());
         for (int i = 0; i < query_.columns.size(); ++i) {
-            const QString col = cellColumn(i);
+            const QString& col = cellNames[i];
             if (query_.columns[i].photo)
                 cells << (q.isNull(col) ? QString() : photoMarker());
             else
