@@ -893,6 +893,8 @@ struct PaintTrace : QObject {
                          qPrintable(o->objectName()), w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "",
                          r.width(), r.height(), r.x(), r.y(), w->width(), w->height());
         }
+        if ((e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::EnabledChange || e->type() == QEvent::UpdateRequest) && print && o->isWidgetType())
+            std::fprintf(stderr, "%.3f EV%d %s %s (%s) %dx%d+%d+%d\n", nowMs(), int(e->type()), o->metaObject()->className(), qPrintable(o->objectName()), static_cast<QWidget*>(o)->parentWidget() ? qPrintable(static_cast<QWidget*>(o)->parentWidget()->objectName()) : "", static_cast<QWidget*>(o)->width(), static_cast<QWidget*>(o)->height(), static_cast<QWidget*>(o)->x(), static_cast<QWidget*>(o)->y());
         if (e->type() == QEvent::LayoutRequest && print)
             std::fprintf(stderr, "%.3f LAYOUT %s %s\n", nowMs(), o->metaObject()->className(), qPrintable(o->objectName()));
         return false;

@@ -1,6 +1,12 @@
 #include "deskstyle.h"
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmapCache>
@@ -40,9 +46,31 @@ DeskStyle::DeskStyle(QStyle* base)
 {
 }
 
+void DeskStyle::fillGround(QPainter* painter, const QWidget* widget)
+{
+    // Only the field's own paint (or its picture taken): not an element
+    // drawn for another widget, nor a field drawn into a printed page.
+    if (!widget || painter->device() != widget || !widget->testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
+    if (const QVariant ground = widget->property(kFieldGround); ground.isValid())
+        painter->fillRect(widget->rect(), ground.value<QColor>());
+}
+
+void DeskStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const
+{
+    if ((element == CE_CheckBox && qobject_cast<const QCheckBox*>(widget))
+        || (element == CE_RadioButton && qobject_cast<const QRadioButton*>(widget))
+        || (element == CE_ShapedFrame && qobject_cast<const QLabel*>(widget)))
+        fillGround(painter, widget);
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
+    if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget))
+        fillGround(painter, widget);
     if (element == PE_FrameLineEdit || element == PE_IndicatorCheckBox) {
         drawKept(element, option, painter, widget);
         return;
@@ -129,6 +157,9 @@ QRect DeskStyle::subControlRect(ComplexControl control, const QStyleOptionComple
 void DeskStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                    const QWidget* widget) const
 {
+    if ((control == CC_ComboBox && qobject_cast<const QComboBox*>(widget))
+        || (control == CC_SpinBox && qobject_cast<const QAbstractSpinBox*>(widget)))
+        fillGround(painter, widget);
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     // A scroll bar fills its whole box (its groove first), so its picture
     // laid over the ground is the bar painted there. Kept by all it shows;

@@ -1,7 +1,8 @@
 // The desks' style: Fusion, with what Fusion works out again at every paint
 // of a group box kept once, and scroll bars (gradients filled pixel by
 // pixel), fields' frames and check boxes' boxes (smoothed strokes) kept as
-// pictures for what they show. It paints Fusion's pixels (a kept frame's or
+// pictures for what they show. It also fills the ground of the fields that
+// stand in group boxes, as the first part of their paint. It paints Fusion's pixels (a kept frame's or
 // box's smoothed corners within one level of a colour).
 #pragma once
 
@@ -14,6 +15,10 @@
 
 namespace look {
 
+// The property holding the ground (a QColor) that a field inside a group
+// box paints under itself; such a field is opaque.
+inline constexpr const char* kFieldGround = "deskGround";
+
 class DeskStyle : public QProxyStyle {
 public:
     // Takes the base style (Fusion).
@@ -25,8 +30,13 @@ public:
                          const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
 private:
+    // A grounded field's ground, filled with the field's own painter by the
+    // first thing its paint asks of the style (its panel, frame or box).
+    static void fillGround(QPainter* painter, const QWidget* widget);
     // A primitive drawn once into a picture kept by what it shows.
     void drawKept(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     // Fusion loads its group box frame picture by name at every paint, and

@@ -66,7 +66,8 @@ public:
     }
 };
 
-// A field inside a group box paints the group's ground under itself and is
+// A field inside a group box paints the group's ground under itself (the
+// desks' style fills it as the first part of the field's paint) and is
 // then opaque: a field whose text changes repaints itself only, not the
 // group box (whose whole inside is a stretched, translucent picture) and
 // the desk behind it. The ground is the colour the group box paints inside
@@ -80,15 +81,6 @@ public:
             return false;
         auto* w = static_cast<QWidget*>(watched);
         switch (event->type()) {
-        case QEvent::Paint:
-            // Grounded fields are opaque: the others pass at the cost of a flag.
-            if (!w->testAttribute(Qt::WA_OpaquePaintEvent))
-                break;
-            if (const QVariant ground = w->property(kGround); ground.isValid()) {
-                QPainter p(w);
-                p.fillRect(w->rect(), ground.value<QColor>());
-            }
-            break;
         case QEvent::Show:
             if (auto* box = qobject_cast<QGroupBox*>(w); box && !box->property(kGrounded).toBool())
                 groundFields(box);
@@ -105,7 +97,7 @@ public:
     }
 
 private:
-    static constexpr const char* kGround = "deskGround";
+    static constexpr const char* kGround = kFieldGround;
     static constexpr const char* kGrounded = "deskGrounded";
     static constexpr const char* kInside = "deskInside"; // a grounded box's inside
 
