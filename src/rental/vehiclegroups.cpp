@@ -220,11 +220,15 @@ void VehiclePhotos::showPlaceholder(const QByteArray& placeholder)
 void VehiclePhotos::showVehicle(const store::Query& row, const QByteArray& placeholder)
 {
     index = 1;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         if (!photos::ShowPhotoOrPlaceholder(row, kPhotoColumns[i], buffers[i], placeholder)
             && !buffers[i]->setBytes(placeholder))
             buffers[i]->clear();
-    big->copyFrom(buffers[0]);
+        // The first photo goes on show (its decode starts) while the
+        // others are read.
+        if (i == 0)
+            big->copyFrom(buffers[0]);
+    }
 }
 
 void VehiclePhotos::cycle()
