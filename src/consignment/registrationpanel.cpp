@@ -270,6 +270,10 @@ void RegistrationPanel::LoadRecalledVehicle()
     for (int i = 0; i < 6; ++i)
         if (!photos::ShowPhotoOrPlaceholder(q, photoColumns[i], vehiclePhotos_[i], c_.placeholders->vehicle(), &error))
             unreadable << QStringLiteral("%1：%2").arg(photoColumns[i], error);
+    // The owner's photo with them: the pictures decode while the fields
+    // are filled in.
+    if (!photos::ShowPhotoOrPlaceholder(q, QStringLiteral("车主照片"), ownerPhoto_, c_.placeholders->person(), &error))
+        unreadable << QStringLiteral("车主照片：%1").arg(error);
     region_->setCurrentIndex(-1);
     tail_->clear();
     const int at = recall_->findText(plate);
@@ -298,8 +302,6 @@ void RegistrationPanel::LoadRecalledVehicle()
     restrictions_->setPlainText(q.text(QStringLiteral("租借备注")));
     inspection_->setPlainText(q.text(QStringLiteral("说明1")));
     notes_->setPlainText(q.text(QStringLiteral("说明2")));
-    if (!photos::ShowPhotoOrPlaceholder(q, QStringLiteral("车主照片"), ownerPhoto_, c_.placeholders->person(), &error))
-        unreadable << QStringLiteral("车主照片：%1").arg(error);
     if (!unreadable.isEmpty())
         warn(QStringLiteral("以前登记的照片无法显示，保存时保留原有照片数据：\n") + unreadable.join(QLatin1Char('\n')));
     ownerName_->setText(q.text(QStringLiteral("车主姓名")));

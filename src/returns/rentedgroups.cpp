@@ -248,6 +248,9 @@ void RentedGroups::load(const QString& plateText)
     bool vehicleShown = false;
     bool renterShown = false;
     if (rented) {
+        // The photos first: they decode while the fields are filled in.
+        for (int i = 0; i < 6; ++i)
+            showPhoto(vehiclePhotos[i], q, QString::fromUtf8(kVehiclePhotoColumns[i]), c_.placeholders->vehicle());
         type->setText(q.text(QStringLiteral("汽车类型")));
         brand->setText(q.text(QStringLiteral("汽车品牌")));
         model->setText(q.text(QStringLiteral("汽车型号")));
@@ -257,13 +260,33 @@ void RentedGroups::load(const QString& plateText)
         permitOut->setText(q.text(QStringLiteral("运营证号")));
         policyOut->setText(q.text(QStringLiteral("保单证号")));
         remarks->setPlainText(q.text(QStringLiteral("车辆备注")));
-        for (int i = 0; i < 6; ++i)
-            showPhoto(vehiclePhotos[i], q, QString::fromUtf8(kVehiclePhotoColumns[i]), c_.placeholders->vehicle());
         vehicleShown = true;
         loaded.contract = q.text(QStringLiteral("当前合同编号"));
         renter = q.text(QStringLiteral("当前租车人编号"));
     }
 
+    // The renter, before the rental's terms: the photo decodes meanwhile.
+    if (!renter.isEmpty()) {
+        store::Select who;
+        who.table = kRenters;
+        who.columns = {QStringLiteral("姓名"),     QStringLiteral("性别"),     QStringLiteral("身份证号"),
+                       QStringLiteral("驾驶证号"), QStringLiteral("联系电话"), QStringLiteral("本人手机"),
+                       QStringLiteral("租车人照片")};
+        who.eq(QStringLiteral("租车人编号"), renter);
+        q.setSelect(who);
+        if (store::Status s = q.open(); !s)
+            return warn(c_.dialogs, s.error());
+        if (q.rowCount() > 0) {
+            showPhoto(renterPhoto, q, QStringLiteral("租车人照片"), c_.placeholders->person());
+            renterShown = true;
+            renterName->setText(q.text(QStringLiteral("姓名")));
+            renterSex->setText(q.text(QStringLiteral("性别")));
+            renterId->setText(q.text(QStringLiteral("身份证号")));
+            renterLicence->setText(q.text(QStringLiteral("驾驶证号")));
+            renterPhone->setText(q.text(QStringLiteral("联系电话")));
+            renterMobile->setText(q.text(QStringLiteral("本人手机")));
+        }
+    }
     // The open rental.
     if (!loaded.contract.isEmpty()) {
         store::Select rental;
@@ -296,28 +319,6 @@ void RentedGroups::load(const QString& plateText)
         }
     }
 
-    // The renter.
-    if (!renter.isEmpty()) {
-        store::Select who;
-        who.table = kRenters;
-        who.columns = {QStringLiteral("姓名"),     QStringLiteral("性别"),     QStringLiteral("身份证号"),
-                       QStringLiteral("驾驶证号"), QStringLiteral("联系电话"), QStringLiteral("本人手机"),
-                       QStringLiteral("租车人照片")};
-        who.eq(QStringLiteral("租车人编号"), renter);
-        q.setSelect(who);
-        if (store::Status s = q.open(); !s)
-            return warn(c_.dialogs, s.error());
-        if (q.rowCount() > 0) {
-            showPhoto(renterPhoto, q, QStringLiteral("租车人照片"), c_.placeholders->person());
-            renterShown = true;
-            renterName->setText(q.text(QStringLiteral("姓名")));
-            renterSex->setText(q.text(QStringLiteral("性别")));
-            renterId->setText(q.text(QStringLiteral("身份证号")));
-            renterLicence->setText(q.text(QStringLiteral("驾驶证号")));
-            renterPhone->setText(q.text(QStringLiteral("联系电话")));
-            renterMobile->setText(q.text(QStringLiteral("本人手机")));
-        }
-    }
     q.close();
     if (!vehicleShown)
         for (PhotoSlot* slot : vehiclePhotos)
