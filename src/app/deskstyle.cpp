@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QRadioButton>
 #include <QPaintDevice>
 #include <QPainter>
@@ -24,6 +26,46 @@ constexpr int kGroupBoxTopMargin = 3;
 // Kept parts of group boxes; more than the desks have, and the list starts
 // again when full (a window resized many times).
 constexpr int kGroupPartsKept = 4096;
+// A read-only field's look: ground, text and frame.
+const QColor kReadOnlyGround(0xec, 0xef, 0xf3);
+const QColor kReadOnlyText(0x3a, 0x42, 0x50);
+const QColor kReadOnlyFrame(0xc5, 0xcc, 0xd6);
+// The field's own palette, kept while it wears the read-only one.
+constexpr const char* kOwnPalette = "deskOwnPalette";
+
+bool isReadOnlyField(const QWidget* w)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(w))
+        return rich->isReadOnly();
+    return false;
+}
+
+// A read-only text box (its frame is the plain one).
+bool isReadOnlyTextBox(const QWidget* w)
+{
+    return (qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w)) && isReadOnlyField(w);
+}
+
+// A read-only line field standing on its own (one in a combo box has no frame).
+bool isReadOnlyLine(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) && isReadOnlyField(w)
+        && !qobject_cast<const QComboBox*>(w->parentWidget());
+}
+
+// The one-pixel frame, filled as four lines.
+void fillFrame(QPainter* painter, const QRect& r, const QColor& color)
+{
+    painter->fillRect(r.x(), r.y(), r.width(), 1, color);
+    painter->fillRect(r.x(), r.bottom(), r.width(), 1, color);
+    painter->fillRect(r.x(), r.y(), 1, r.height(), color);
+    painter->fillRect(r.right(), r.y(), 1, r.height(), color);
+}
+
 // Kept pictures of fields' frames and check boxes' boxes, by size, state
 // and palette: a few dozen on the desks.
 constexpr int kPrimitivesKept = 1024;
@@ -56,9 +98,65 @@ void DeskStyle::fillGround(QPainter* painter, const QWidget* widget)
         painter->fillRect(widget->rect(), ground.value<QColor>());
 }
 
+void DeskStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // One in a combo box keeps the box's look.
+    if (!isReadOnlyField(widget) || qobject_cast<const QComboBox*>(widget->parentWidget())
+        || widget->property(kOwnPalette).isValid())
+        return;
+    // Grey ground and darker text in every state, the field's own palette
+    // kept to be given back when it can be changed again.
+    widget->setProperty(kOwnPalette, QVariant::fromValue(widget->palette()));
+    QPalette look = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        look.setColor(group, QPalette::Base, kReadOnlyGround);
+        look.setColor(group, QPalette::Text, kReadOnlyText);
+    }
+    widget->setPalette(look);
+}
+
+void DeskStyle::unpolish(QWidget* widget)
+{
+    if (const QVariant own = widget->property(kOwnPalette); own.isValid()) {
+        widget->setProperty(kOwnPalette, QVariant());
+        widget->setPalette(own.value<QPalette>());
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+int DeskStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    // A read-only field's frame is one pixel wide.
+    if (metric == PM_DefaultFrameWidth && (isReadOnlyLine(widget) || isReadOnlyTextBox(widget)))
+        return 1;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+QRect DeskStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    // Its text inside the one-pixel frame.
+    if (element == SE_LineEditContents && isReadOnlyLine(widget))
+        return option->rect.adjusted(1, 1, -1, -1);
+    return QProxyStyle::subElementRect(element, option, widget);
+}
+
+QSize DeskStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                  const QWidget* widget) const
+{
+    // Its text and the one-pixel frame, without Fusion's margins.
+    if (type == CT_LineEdit && isReadOnlyLine(widget))
+        return size + QSize(2, 2);
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
 void DeskStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const
 {
+    if (element == CE_ShapedFrame && isReadOnlyTextBox(widget)) {
+        fillFrame(painter, option->rect, kReadOnlyFrame);
+        return;
+    }
     if ((element == CE_CheckBox && qobject_cast<const QCheckBox*>(widget))
         || (element == CE_RadioButton && qobject_cast<const QRadioButton*>(widget))
         || (element == CE_ShapedFrame && qobject_cast<const QLabel*>(widget)))
@@ -69,8 +167,16 @@ void DeskStyle::drawControl(ControlElement element, const QStyleOption* option, 
 void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
-    if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget))
+    if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget)) {
         fillGround(painter, widget);
+        if (isReadOnlyLine(widget)) {
+            // Grey ground in a plain frame (one in a combo box is drawn
+            // by the box).
+            painter->fillRect(option->rect, kReadOnlyGround);
+            fillFrame(painter, option->rect, kReadOnlyFrame);
+            return;
+        }
+    }
     if (element == PE_FrameLineEdit || element == PE_IndicatorCheckBox) {
         drawKept(element, option, painter, widget);
         return;

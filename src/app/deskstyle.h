@@ -2,7 +2,9 @@
 // of a group box kept once, and scroll bars (gradients filled pixel by
 // pixel), fields' frames and check boxes' boxes (smoothed strokes) kept as
 // pictures for what they show. It also fills the ground of the fields that
-// stand in group boxes, as the first part of their paint. It paints Fusion's pixels (a kept frame's or
+// stand in group boxes, as the first part of their paint, and gives a field
+// the operator cannot change its look: a grey ground and text in a plain
+// one-pixel frame. It paints Fusion's pixels (a kept frame's or
 // box's smoothed corners within one level of a colour).
 #pragma once
 
@@ -32,6 +34,15 @@ public:
                             const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
 
 private:
     // A grounded field's ground, filled with the field's own painter by the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QVariant>
 #include <QImage>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QLabel>
 #include <QCheckBox>
@@ -49,8 +50,10 @@ public:
     }
 };
 
-// The style sheet picks a field's look by its read-only property when the
-// field is polished; a field that changes later is polished again.
+// The desk style picks a field's look (its palette and frame) by its
+// read-only property when the field is polished; a field that changes
+// later is polished again. A text box is told, so that its frame is
+// measured again; a line field keeps the size it was laid out with.
 class ReadOnlyRestyler : public QObject {
 public:
     using QObject::QObject;
@@ -60,6 +63,10 @@ public:
             auto* w = static_cast<QWidget*>(watched);
             w->style()->unpolish(w);
             w->style()->polish(w);
+            if (qobject_cast<QAbstractScrollArea*>(w)) {
+                QEvent changed(QEvent::StyleChange);
+                QCoreApplication::sendEvent(w, &changed);
+            }
             w->update();
         }
         return false;
@@ -252,23 +259,31 @@ void apply(QApplication& app)
     }
     app.installTranslator(new CatalogueGaps(&app));
 
-    app.setStyleSheet(QStringLiteral(
+    // Fields made read-only after they were shown take the look at once.
+    app.installEventFilter(new ReadOnlyRestyler(&app));
+    app.installEventFilter(new FieldGrounds(&app));
+}
+
+QString navigationSheet()
+{
+    return QStringLiteral(
         "QToolButton[navHeader=\"true\"] { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #3a78b8, stop:1 #2a5e96);"
         "  color: white; font-weight: bold; border: none; border-radius: 4px; padding: 6px 8px; text-align: left; }"
         "QToolButton[navHeader=\"true\"]:hover { background: #4486c8; }"
         "QWidget[navBody=\"true\"] { background: #f7f9fc; border: 1px solid #c9d4e2; border-top: none; }"
         "QPushButton[navItem=\"true\"] { border: none; padding: 5px 14px; text-align: left; color: #1d3c63; }"
         "QPushButton[navItem=\"true\"]:hover { background: #dde8f5; text-decoration: underline; }"
-        "#navInner { background: #e4eaf2; }"
-        "QStatusBar QLabel { border: 1px solid #b8c2cf; padding: 0 4px; }"
-        "QToolBar { spacing: 4px; }"
-        // A field the operator cannot change looks it: grey ground, no white box.
-        "QLineEdit[readOnly=\"true\"], QTextEdit[readOnly=\"true\"], QPlainTextEdit[readOnly=\"true\"],"
-        "QAbstractSpinBox[readOnly=\"true\"] { background: #eceff3; color: #3a4250; border: 1px solid #c5ccd6; }"
-        "QComboBox QLineEdit[readOnly=\"true\"] { border: none; }"));
-    // Fields made read-only after they were shown take the look at once.
-    app.installEventFilter(new ReadOnlyRestyler(&app));
-    app.installEventFilter(new FieldGrounds(&app));
+        "#navInner { background: #e4eaf2; }");
+}
+
+QString statusBarSheet()
+{
+    return QStringLiteral("QLabel { border: 1px solid #b8c2cf; padding: 0 4px; }");
+}
+
+QString toolBarSheet()
+{
+    return QStringLiteral("QToolBar { spacing: 4px; }");
 }
 
 QIcon glyphIcon(const QString& glyph, const QColor& color, int size)

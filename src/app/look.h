@@ -30,11 +30,18 @@ private:
 };
 
 // Fusion (through the desk style, which keeps what Fusion works out at every
-// paint) with one palette (disabled controls greyed) and style sheet
-// (read-only fields greyed); fields in group boxes painting their group's
-// ground; CJK fonts (unshaped on screen); 宋体 and 隶书 mapped to installed
-// faces; Chinese number and date formats and Qt's Chinese translations.
+// paint and greys read-only fields) with one palette (disabled controls
+// greyed); fields in group boxes painting their group's ground; CJK fonts
+// (unshaped on screen); 宋体 and 隶书 mapped to installed faces; Chinese
+// number and date formats and Qt's Chinese translations.
 void apply(QApplication& app);
+
+// The style sheets of the few places drawn by rules of their own: set on
+// the navigation bar, the status bar and each toolbar only, so that the
+// desks' fields paint through the desk style alone.
+QString navigationSheet();
+QString statusBarSheet();
+QString toolBarSheet();
 
 // A rounded tile with one character, for toolbar buttons; drawn for a
 // size x size icon on the screens' pixel ratio.

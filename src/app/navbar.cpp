@@ -1,4 +1,5 @@
 #include "navbar.h"
+#include "look.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RzGroupBar1"));
+    setStyleSheet(look::navigationSheet());
     setFixedWidth(218);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

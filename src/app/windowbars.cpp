@@ -75,6 +75,7 @@ void MainWindow::buildToolbars()
 {
     QToolBar* bar = addToolBar(QStringLiteral("工具栏"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setStyleSheet(look::toolBarSheet());
     bar->setMovable(false);
     bar->setIconSize(QSize(30, 30));
     struct Button { const char* name; const char* glyph; QColor color; const char* hint; };
@@ -113,6 +114,7 @@ void MainWindow::buildToolbars()
     addToolBarBreak();
     QToolBar* second = addToolBar(QStringLiteral("当前操作"));
     second->setObjectName(QStringLiteral("ToolBar2"));
+    second->setStyleSheet(look::toolBarSheet());
     second->setMovable(false);
     auto* label = new QLabel(QStringLiteral("当前操作"), second);
     label->setObjectName(QStringLiteral("Label183"));
@@ -189,6 +191,7 @@ void MainWindow::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setStyleSheet(look::statusBarSheet());
     bar->setSizeGripEnabled(false);
     // The first two panes share one strip: the sliding divider moves them
     // inside it, and the rest of the bar is neither laid out nor repainted.

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -49,6 +50,8 @@ private slots:
     void scrollBarsPaintAsFusionDoes();
     void fieldFramesAndBoxesPaintAsFusionDoes_data();
     void fieldFramesAndBoxesPaintAsFusionDoes();
+    void readOnlyFieldsKeepTheirLook_data();
+    void readOnlyFieldsKeepTheirLook();
 };
 
 void TestLook::chineseWhateverTheLocale()
@@ -390,6 +393,76 @@ void TestLook::fieldFramesAndBoxesPaintAsFusionDoes()
         }
     // The check is not vacuous: the other state paints another picture.
     QVERIFY(paint(desk.get(), on, small) != paint(desk.get(), !on, small));
+}
+
+void TestLook::readOnlyFieldsKeepTheirLook_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("line") << QStringLiteral("line") << true;
+    QTest::newRow("disabled line") << QStringLiteral("line") << false;
+    QTest::newRow("line in a combo box") << QStringLiteral("combo") << true;
+    QTest::newRow("text box") << QStringLiteral("text") << true;
+}
+
+void TestLook::readOnlyFieldsKeepTheirLook()
+{
+    // A field the operator cannot change is drawn by the desk style as the
+    // rule below drew it when it was the application's style sheet: the
+    // same pixels, made read-only while shown and given back when it can be
+    // changed again.
+    QFETCH(QString, kind);
+    QFETCH(bool, enabled);
+    const QString rule = QStringLiteral(
+        "QLineEdit[readOnly=\"true\"], QPlainTextEdit[readOnly=\"true\"]"
+        " { background: #eceff3; color: #3a4250; border: 1px solid #c5ccd6; }"
+        "QComboBox QLineEdit[readOnly=\"true\"] { border: none; }");
+    auto make = [&](QWidget* host) -> QWidget* {
+        host->resize(240, 90);
+        QWidget* field = nullptr;
+        if (kind == QLatin1String("text")) {
+            auto* text = new QPlainTextEdit(QStringLiteral("特别说明：车况良好\n第二行"), host);
+            field = text;
+        } else if (kind == QLatin1String("combo")) {
+            auto* combo = new QComboBox(host);
+            combo->setEditable(true);
+            combo->addItem(QStringLiteral("违章罚款"));
+            // As on the toolbar: it takes no focus (the two windows' focus
+            // would differ).
+            combo->setFocusPolicy(Qt::NoFocus);
+            combo->lineEdit()->setFocusPolicy(Qt::NoFocus);
+            field = combo;
+        } else {
+            field = new QLineEdit(QStringLiteral("苏A12345"), host);
+        }
+        field->setGeometry(10, 10, 200, kind == QLatin1String("text") ? 70 : 27);
+        field->setEnabled(enabled);
+        return field;
+    };
+    auto setReadOnly = [&](QWidget* field, bool on) {
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            combo->lineEdit()->setReadOnly(on);
+        else
+            field->setProperty("readOnly", on);
+    };
+    QWidget desk, ruled;
+    ruled.setStyleSheet(rule);
+    QWidget* field = make(&desk);
+    QWidget* reference = make(&ruled);
+    desk.show();
+    ruled.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    const QImage editable = desk.grab().toImage();
+    setReadOnly(field, true);
+    setReadOnly(reference, true);
+    const QImage readOnly = desk.grab().toImage();
+    QCOMPARE(readOnly, ruled.grab().toImage());
+    // In a combo box the box draws the field: read-only, it looks as it did
+    // (and as the rule drew it).
+    if (kind != QLatin1String("combo"))
+        QVERIFY(readOnly != editable);
+    setReadOnly(field, false);
+    QCOMPARE(desk.grab().toImage(), editable);
 }
 
 void TestLook::fieldsFillTheGroundOfTheirGroup()
