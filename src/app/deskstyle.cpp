@@ -167,16 +167,15 @@ void DeskStyle::drawControl(ControlElement element, const QStyleOption* option, 
 void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
-    if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget)) {
-        fillGround(painter, widget);
-        if (isReadOnlyLine(widget)) {
-            // Grey ground in a plain frame (one in a combo box is drawn
-            // by the box).
-            painter->fillRect(option->rect, kReadOnlyGround);
-            fillFrame(painter, option->rect, kReadOnlyFrame);
-            return;
-        }
+    if (element == PE_PanelLineEdit && isReadOnlyLine(widget)) {
+        // Grey ground in a plain frame, over the whole field (one in a
+        // combo box is drawn by the box).
+        painter->fillRect(option->rect, kReadOnlyGround);
+        fillFrame(painter, option->rect, kReadOnlyFrame);
+        return;
     }
+    if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget))
+        fillGround(painter, widget);
     if (element == PE_FrameLineEdit || element == PE_IndicatorCheckBox) {
         drawKept(element, option, painter, widget);
         return;
