@@ -57,15 +57,6 @@ bool isReadOnlyLine(const QWidget* w)
         && !qobject_cast<const QComboBox*>(w->parentWidget());
 }
 
-// The one-pixel frame, filled as four lines.
-void fillFrame(QPainter* painter, const QRect& r, const QColor& color)
-{
-    painter->fillRect(r.x(), r.y(), r.width(), 1, color);
-    painter->fillRect(r.x(), r.bottom(), r.width(), 1, color);
-    painter->fillRect(r.x(), r.y(), 1, r.height(), color);
-    painter->fillRect(r.right(), r.y(), 1, r.height(), color);
-}
-
 // Kept pictures of fields' frames and check boxes' boxes, by size, state
 // and palette: a few dozen on the desks.
 constexpr int kPrimitivesKept = 1024;
@@ -154,7 +145,7 @@ void DeskStyle::drawControl(ControlElement element, const QStyleOption* option, 
                             const QWidget* widget) const
 {
     if (element == CE_ShapedFrame && isReadOnlyTextBox(widget)) {
-        fillFrame(painter, option->rect, kReadOnlyFrame);
+        qDrawPlainRect(painter, option->rect, kReadOnlyFrame);
         return;
     }
     if ((element == CE_CheckBox && qobject_cast<const QCheckBox*>(widget))
@@ -171,7 +162,7 @@ void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         // Grey ground in a plain frame, over the whole field (one in a
         // combo box is drawn by the box).
         painter->fillRect(option->rect, kReadOnlyGround);
-        fillFrame(painter, option->rect, kReadOnlyFrame);
+        qDrawPlainRect(painter, option->rect, kReadOnlyFrame);
         return;
     }
     if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget))

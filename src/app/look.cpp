@@ -104,7 +104,6 @@ public:
     }
 
 private:
-    static constexpr const char* kGround = kFieldGround;
     static constexpr const char* kGrounded = "deskGrounded";
     static constexpr const char* kInside = "deskInside"; // a grounded box's inside
 
@@ -169,8 +168,8 @@ private:
         for (QWidget* w : box->findChildren<QWidget*>()) {
             if (auto* inner = qobject_cast<QGroupBox*>(w); inner && inner->isVisible() && enclosingGroup(inner) == box)
                 groundFields(inner); // the groups inside this one, now that it is grounded
-            else if ((w->property(kGround).isValid() || isField(w)) && groupOf(w) == box) {
-                w->setProperty(kGround, inside);
+            else if ((w->property(kFieldGround).isValid() || isField(w)) && groupOf(w) == box) {
+                w->setProperty(kFieldGround, inside);
                 w->setAttribute(Qt::WA_OpaquePaintEvent);
             }
         }

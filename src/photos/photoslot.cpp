@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -498,14 +499,9 @@ void PhotoSlot::paintEvent(QPaintEvent*)
         p.drawLine(rect().topLeft(), rect().bottomRight());
         p.drawLine(rect().topRight(), rect().bottomLeft());
     }
-    // The one-pixel border, filled as four lines: the same pixels as a
-    // drawn rectangle, without the pen's stroking at every paint.
-    const QColor border(150, 160, 175);
-    const int w = width(), h = height();
-    p.fillRect(0, 0, w, 1, border);
-    p.fillRect(0, h - 1, w, 1, border);
-    p.fillRect(0, 0, 1, h, border);
-    p.fillRect(w - 1, 0, 1, h, border);
+    // The one-pixel border, filled: the same pixels as a drawn rectangle,
+    // without the pen's stroking at every paint.
+    qDrawPlainRect(&p, rect(), QColor(150, 160, 175));
 }
 
 void PhotoSlot::mousePressEvent(QMouseEvent* event)

@@ -454,6 +454,27 @@ Status movePhotosOutOfRows(Database& db, const Progress& progress, qint64* moved
     return {};
 }
 
+namespace {
+
+// A slice of made previews kept in one transaction; *made counts the rows
+// written.
+template <typename Item, typename Keep>
+Status keepSlice(Database& db, const QList<Item>& slice, qint64* made, Keep&& keep)
+{
+    Transaction tx(db);
+    if (Status s = tx.begun(); !s)
+        return s;
+    for (const Item& item : slice) {
+        if (Status s = keep(item); !s)
+            return s;
+        if (made)
+            *made += db.changes();
+    }
+    return tx.commit();
+}
+
+} // namespace
+
 Status buildPreviews(Database& db, const Progress& progress, qint64* made)
 {
     if (made)
@@ -489,16 +510,11 @@ Status buildPreviews(Database& db, const Progress& progress, qint64* made)
             p.preview = makePreview(bytes.toByteArray());
             after = p.number;
         }
-        Transaction tx(db);
-        if (Status s = tx.begun(); !s)
-            return s;
-        for (const Pending& p : slice) {
-            if (Status s = keepPreview(db, p.table, p.row, p.column, p.number, p.preview); !s)
-                return s;
-            if (made)
-                *made += db.changes();
-        }
-        if (Status s = tx.commit(); !s)
+        if (Status s = keepSlice(db, slice, made,
+                                 [&db](const Pending& p) {
+                                     return keepPreview(db, p.table, p.row, p.column, p.number, p.preview);
+                                 });
+            !s)
             return s;
         if (progress)
             progress(after, total);
@@ -544,16 +560,11 @@ Status buildSmallPreviews(Database& db, const Progress& progress, qint64* made)
         // Made outside the transaction, as the previews are.
         for (Pending& p : slice)
             p.small = makeSmallPreview(p.preview);
-        Transaction tx(db);
-        if (Status s = tx.begun(); !s)
-            return s;
-        for (const Pending& p : slice) {
-            if (Status s = keepSmall(db, p.table, p.row, p.column, p.preview, p.small); !s)
-                return s;
-            if (made)
-                *made += db.changes();
-        }
-        if (Status s = tx.commit(); !s)
+        if (Status s = keepSlice(db, slice, made,
+                                 [&db](const Pending& p) {
+                                     return keepSmall(db, p.table, p.row, p.column, p.preview, p.small);
+                                 });
+            !s)
             return s;
         afterTable = slice.last().table;
         afterRow = slice.last().row;
