@@ -1004,8 +1004,24 @@ struct Bench {
     // "photos shown" when the photos below in are painted.
     // The bytes read from the database file until the photos are shown go
     // beside it (the page cache is emptied before the action).
-    template <typename F> void showing(const QString& action, QWidget* in, F&& f)
+    template <typename F> void showing(const QString& action, QWidget* in, F&& f, const std::function<void()>& reset = {})
     {
+        // BENCH_LOOP=N runs the action N times more after it (each after
+        // reset, when given) for a profile's samples; each prints when it
+        // began, answered and showed its photos (monotonic clock, ms).
+        static const int loop = qEnvironmentVariableIntValue("BENCH_LOOP");
+        const auto again = qScopeGuard([&] {
+            for (int i = 0; i < loop; ++i) {
+                if (reset)
+                    reset();
+                untilShown(in);
+                QList<Statement> ignored;
+                double began = 0;
+                const double answered = recorded(action + QStringLiteral(" (again)"), &ignored, f, &began);
+                untilShown(in);
+                std::fprintf(stderr, "LOOP %.3f %.3f %.3f %s\n", began, answered, nowMs() - began, qPrintable(action));
+            }
+        });
         QList<Statement> statements;
         double t = 0;
         qint64 readBefore = 0;
@@ -1274,7 +1290,10 @@ void benchReturn(Bench& b)
     }
     plates->setCurrentIndex(0);
     const QString plate = plates->currentText();
-    b.showing(QStringLiteral("return: load a rental"), desk, [&] { emit plates->activated(0); });
+    b.showing(QStringLiteral("return: load a rental"), desk, [&] { emit plates->activated(0); }, [&] {
+        b.open(MainWindow::BusinessGroup, 2, "Panel23");
+        plates->setCurrentIndex(0);
+    });
     if (desk->loaded().contract.isEmpty()) {
         b.fail(QStringLiteral("the return desk loaded no rental for %1").arg(plate));
         return;

@@ -15,6 +15,7 @@
 #include <QStyleOption>
 #include <qdrawutil.h>
 
+#include <cstring>
 #include <memory>
 
 namespace look {
@@ -60,6 +61,32 @@ bool isReadOnlyLine(const QWidget* w)
 // Kept pictures of fields' frames and check boxes' boxes, by size, state
 // and palette: a few dozen on the desks.
 constexpr int kPrimitivesKept = 1024;
+
+// Qt's raster engine hands a blend of 96 rows or more to its worker
+// threads and waits until they are done. On a desk's few pixels the
+// hand-over costs more than the blend, and the workers share the cores
+// with the photos being decoded. Tall pictures are laid down in bands of
+// fewer rows.
+constexpr int kBandRows = 16;
+// Rows of group frame pictures kept, by width; the list starts again when
+// full (a window resized many times).
+constexpr int kGroupRowsKept = 512;
+// The margins of Fusion's group frame picture: its corners.
+constexpr int kGroupFrameMargin = 6;
+
+// A kept picture laid down at its size, in bands when tall.
+void layDown(QPainter* painter, const QPoint& at, const QPixmap& picture)
+{
+    const int rows = picture.height(); // device pixels
+    if (rows <= kBandRows * 4) {
+        painter->drawPixmap(at, picture);
+        return;
+    }
+    const qreal ratio = picture.devicePixelRatio();
+    for (int top = 0; top < rows; top += kBandRows)
+        painter->drawPixmap(QPointF(at) + QPointF(0, top / ratio), picture,
+                            QRectF(0, top, picture.width(), qMin(kBandRows, rows - top)));
+}
 
 } // namespace
 
@@ -183,7 +210,67 @@ void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     const auto* box = qobject_cast<const QGroupBox*>(widget);
     if (!box || box->isCheckable() || !box->title().isEmpty())
         topMargin += qMax(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height());
-    qDrawBorderPixmap(painter, option->rect.adjusted(0, topMargin, 0, 0), QMargins(6, 6, 6, 6), groupFrame_);
+    drawGroupFrame(painter, option->rect.adjusted(0, topMargin, 0, 0));
+}
+
+QPixmap DeskStyle::groupRow(int width) const
+{
+    constexpr int m = kGroupFrameMargin;
+    if (groupFrameEven_ < 0) {
+        // The picture's sides and middle: every row between the corners
+        // the same, and the middle of each row one colour.
+        const QImage frame = groupFrame_.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        bool even = frame.width() > 2 * m && frame.height() > 2 * m;
+        for (int y = m; even && y < frame.height() - m; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            even = std::memcmp(line, frame.constScanLine(m), frame.bytesPerLine()) == 0;
+            for (int x = m + 1; even && x < frame.width() - m; ++x)
+                even = line[x] == line[m];
+        }
+        groupFrameEven_ = even ? 1 : 0;
+    }
+    if (groupFrameEven_ != 1 || width <= 2 * m)
+        return {};
+    if (const auto found = groupRows_.constFind(width); found != groupRows_.constEnd())
+        return *found;
+    const QImage frame = groupFrame_.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto* source = reinterpret_cast<const QRgb*>(frame.constScanLine(m));
+    QImage row(width, 1, QImage::Format_ARGB32_Premultiplied);
+    auto* out = reinterpret_cast<QRgb*>(row.scanLine(0));
+    for (int x = 0; x < width; ++x)
+        out[x] = x < m ? source[x] : x >= width - m ? source[frame.width() - (width - x)] : source[m];
+    if (groupRows_.size() >= kGroupRowsKept)
+        groupRows_.clear();
+    return *groupRows_.insert(width, QPixmap::fromImage(row));
+}
+
+void DeskStyle::drawGroupFrame(QPainter* painter, const QRect& frame) const
+{
+    // Fusion stretches its picture's sides and middle over the whole box:
+    // the blends of a box taller than a few bands go to Qt's worker threads
+    // (see kBandRows). The corners and the top and bottom edges are drawn
+    // as Fusion draws them; the sides and middle, one colour along their
+    // length, as one row through them stretched down band by band. The
+    // same pixels; drawn as Fusion does when the painter scales (a printed
+    // page) or the box is small.
+    constexpr int m = kGroupFrameMargin;
+    const QPixmap row = frame.height() > 2 * m + kBandRows && painter->transform().type() <= QTransform::TxTranslate
+                                && groupFrame_.devicePixelRatio() == 1
+                            ? groupRow(frame.width())
+                            : QPixmap();
+    if (row.isNull()) {
+        qDrawBorderPixmap(painter, frame, QMargins(m, m, m, m), groupFrame_);
+        return;
+    }
+    const int sw = groupFrame_.width(), sh = groupFrame_.height();
+    const int x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
+    for (const auto& [top, sourceTop] : {std::pair{y, 0}, std::pair{y + h - m, sh - m}}) {
+        painter->drawPixmap(QRect(x, top, m, m), groupFrame_, QRect(0, sourceTop, m, m));
+        painter->drawPixmap(QRect(x + m, top, w - 2 * m, m), groupFrame_, QRect(m, sourceTop, sw - 2 * m, m));
+        painter->drawPixmap(QRect(x + w - m, top, m, m), groupFrame_, QRect(sw - m, sourceTop, m, m));
+    }
+    for (int top = y + m; top < y + h - m; top += kBandRows)
+        painter->drawPixmap(QRect(x, top, w, qMin(kBandRows, y + h - m - top)), row, QRect(0, 0, w, 1));
 }
 
 void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -227,7 +314,7 @@ void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, Q
             keptPrimitives_.clear();
         keptPrimitives_.insert(key, picture);
     }
-    painter->drawPixmap(option->rect.topLeft(), picture);
+    layDown(painter, option->rect.topLeft(), picture);
 }
 
 QRect DeskStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
@@ -295,7 +382,7 @@ void DeskStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
         p.end();
         QPixmapCache::insert(key, picture);
     }
-    painter->drawPixmap(option->rect.topLeft(), picture);
+    layDown(painter, option->rect.topLeft(), picture);
 }
 
 } // namespace look

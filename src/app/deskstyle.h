@@ -53,6 +53,14 @@ private:
     // Fusion loads its group box frame picture by name at every paint, and
     // a load by name asks the file's time each time to find it cached.
     mutable QPixmap groupFrame_;
+    // A group box's frame, drawn from Fusion's picture in pieces (see there).
+    void drawGroupFrame(QPainter* painter, const QRect& frame) const;
+    // One row through a group frame's sides and middle, by the frame's
+    // width; none when the picture's sides and middle are not one colour
+    // along their length.
+    QPixmap groupRow(int width) const;
+    mutable int groupFrameEven_ = -1; // the picture's sides and middle are even: 1, not: 0, not known: -1
+    mutable QHash<int, QPixmap> groupRows_;
     // A group box's parts (frame, title, contents), measured from its title
     // at every paint; kept by everything they are worked out from.
     struct GroupPart {

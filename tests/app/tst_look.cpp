@@ -276,12 +276,14 @@ void TestLook::groupBoxesPaintAsFusionDoes()
         box.resize(size);
         return box.grab().toImage();
     };
-    const QSize small(180, 90), large(260, 140);
+    // The tall one is drawn in bands, the last one short.
+    const QSize small(180, 90), large(260, 140), tall(300, 263);
     const QString other = title.isEmpty() ? QStringLiteral("租车人") : title + QStringLiteral("（二）");
     for (int pass = 0; pass < 2; ++pass) {
         QCOMPARE(paint(nullptr, title, small), paint(fusion.get(), title, small));
         QCOMPARE(paint(nullptr, other, small), paint(fusion.get(), other, small));
         QCOMPARE(paint(nullptr, title, large), paint(fusion.get(), title, large));
+        QCOMPARE(paint(nullptr, title, tall), paint(fusion.get(), title, tall));
     }
     // The check is not vacuous: another title paints another picture.
     QVERIFY(paint(nullptr, title, small) != paint(nullptr, other, small));
