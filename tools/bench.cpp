@@ -893,7 +893,7 @@ struct PaintTrace : QObject {
                          qPrintable(o->objectName()), w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "",
                          r.width(), r.height(), r.x(), r.y(), w->width(), w->height());
         }
-        if ((e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::EnabledChange || e->type() == QEvent::UpdateRequest) && print && o->isWidgetType())
+        if ((e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut || e->type() == QEvent::Enter || e->type() == QEvent::Leave || e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave || e->type() == QEvent::HoverMove || e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::EnabledChange || e->type() == QEvent::UpdateRequest) && print && o->isWidgetType())
             std::fprintf(stderr, "%.3f EV%d %s %s (%s) %dx%d+%d+%d\n", nowMs(), int(e->type()), o->metaObject()->className(), qPrintable(o->objectName()), static_cast<QWidget*>(o)->parentWidget() ? qPrintable(static_cast<QWidget*>(o)->parentWidget()->objectName()) : "", static_cast<QWidget*>(o)->width(), static_cast<QWidget*>(o)->height(), static_cast<QWidget*>(o)->x(), static_cast<QWidget*>(o)->y());
         if (e->type() == QEvent::LayoutRequest && print)
             std::fprintf(stderr, "%.3f LAYOUT %s %s\n", nowMs(), o->metaObject()->className(), qPrintable(o->objectName()));
@@ -1288,11 +1288,14 @@ void benchReturn(Bench& b)
         b.fail(QStringLiteral("no vehicle is out for the return desk"));
         return;
     }
+    // The operator picks the plate from its list: the list has the focus.
     plates->setCurrentIndex(0);
+    plates->setFocus();
     const QString plate = plates->currentText();
     b.showing(QStringLiteral("return: load a rental"), desk, [&] { emit plates->activated(0); }, [&] {
         b.open(MainWindow::BusinessGroup, 2, "Panel23");
         plates->setCurrentIndex(0);
+        plates->setFocus();
     });
     if (desk->loaded().contract.isEmpty()) {
         b.fail(QStringLiteral("the return desk loaded no rental for %1").arg(plate));
@@ -1336,6 +1339,7 @@ void benchSettlement(Bench& b)
     // The last vehicle in stock.
     const int at = plates->count() - 1;
     plates->setCurrentIndex(at);
+    plates->setFocus(); // picked from its list, as the operator does
     const QString plate = plates->currentText();
     b.showing(QStringLiteral("settlement: load"), desk, [&] { emit plates->activated(at); });
     if (desk->ownerAmount().isEmpty() || desk->consignmentNumber().isEmpty()) {
@@ -1383,6 +1387,9 @@ void benchQueries(Bench& b)
         {"RadioGroup5", 0, "query T10_4_1 contracts"},
         {"RadioGroup6", 0, "query T10_4_1_1 contracts this month"},
     };
+    // BENCH_LOOP=N also runs each short query N times more, after another
+    // choice (a profile's samples); each prints when it began and its time.
+    static const int loop = qEnvironmentVariableIntValue("BENCH_LOOP");
     for (const auto& c : choices) {
         auto* group = find<RadioGroup>(desk, c.group);
         const QString action = QString::fromLatin1(c.action);
@@ -1396,6 +1403,17 @@ void benchQueries(Bench& b)
             return;
         }
         b.samples.add(action, ms, replay(b.db, statements), Bench::its());
+        for (int i = 0; i < loop && ms < 20 && qstrcmp(c.group, "RadioGroup6") != 0; ++i) {
+            find<RadioGroup>(desk, qstrcmp(c.group, "RadioGroup2") == 0 ? "RadioGroup3" : "RadioGroup2")->setCurrentIndex(0);
+            untilShown(desk);
+            QList<Statement> ignored;
+            double began = 0;
+            const double again = b.recorded(action + QStringLiteral(" (again)"), &ignored, [&] {
+                group->setCurrentIndex(c.item);
+                untilShown(desk);
+            }, &began);
+            std::fprintf(stderr, "QLOOP %.3f %.3f %s\n", began, again, c.action);
+        }
     }
 
     // Memory while the vehicle list (two photo columns) is walked end to
