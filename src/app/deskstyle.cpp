@@ -1,4 +1,5 @@
 #include "deskstyle.h"
+#include "plainframe.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -172,7 +173,7 @@ void DeskStyle::drawControl(ControlElement element, const QStyleOption* option, 
                             const QWidget* widget) const
 {
     if (element == CE_ShapedFrame && isReadOnlyTextBox(widget)) {
-        qDrawPlainRect(painter, option->rect, kReadOnlyFrame);
+        drawPlainFrame(painter, option->rect, kReadOnlyFrame);
         return;
     }
     if ((element == CE_CheckBox && qobject_cast<const QCheckBox*>(widget))
@@ -189,7 +190,7 @@ void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         // Grey ground in a plain frame, over the whole field (one in a
         // combo box is drawn by the box).
         painter->fillRect(option->rect, kReadOnlyGround);
-        qDrawPlainRect(painter, option->rect, kReadOnlyFrame);
+        drawPlainFrame(painter, option->rect, kReadOnlyFrame);
         return;
     }
     if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget))

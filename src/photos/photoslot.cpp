@@ -1,6 +1,7 @@
 #include "photoslot.h"
 #include "jpeg.h"
 #include "photostore.h"
+#include "plainframe.h"
 #include "query.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
-#include <qdrawutil.h>
 
 namespace {
 
@@ -501,7 +501,7 @@ void PhotoSlot::paintEvent(QPaintEvent*)
     }
     // The one-pixel border, filled: the same pixels as a drawn rectangle,
     // without the pen's stroking at every paint.
-    qDrawPlainRect(&p, rect(), QColor(150, 160, 175));
+    drawPlainFrame(&p, rect(), QColor(150, 160, 175));
 }
 
 void PhotoSlot::mousePressEvent(QMouseEvent* event)
