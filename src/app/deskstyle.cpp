@@ -99,7 +99,8 @@ size_t qHash(const DeskStyle::GroupPart& k, size_t seed)
 
 size_t qHash(const DeskStyle::KeptPrimitive& k, size_t seed)
 {
-    return qHashMulti(seed, k.element, k.size.width(), k.size.height(), k.state, k.direction, k.palette, k.ratio);
+    return qHashMulti(seed, k.element, k.size.width(), k.size.height(), k.state, k.direction, k.palette, k.ratio,
+                      k.ground);
 }
 
 DeskStyle::DeskStyle(QStyle* base)
@@ -107,14 +108,20 @@ DeskStyle::DeskStyle(QStyle* base)
 {
 }
 
-void DeskStyle::fillGround(QPainter* painter, const QWidget* widget)
+QColor DeskStyle::groundOf(const QPainter* painter, const QWidget* widget)
 {
     // Only the field's own paint (or its picture taken): not an element
     // drawn for another widget, nor a field drawn into a printed page.
     if (!widget || painter->device() != widget || !widget->testAttribute(Qt::WA_OpaquePaintEvent))
-        return;
-    if (const QVariant ground = widget->property(kFieldGround); ground.isValid())
-        painter->fillRect(widget->rect(), ground.value<QColor>());
+        return {};
+    const QVariant ground = widget->property(kFieldGround);
+    return ground.isValid() ? ground.value<QColor>() : QColor();
+}
+
+void DeskStyle::fillGround(QPainter* painter, const QWidget* widget)
+{
+    if (const QColor ground = groundOf(painter, widget); ground.isValid())
+        painter->fillRect(widget->rect(), ground);
 }
 
 void DeskStyle::polish(QWidget* widget)
@@ -195,7 +202,8 @@ void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     }
     if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget))
         fillGround(painter, widget);
-    if (element == PE_FrameLineEdit || element == PE_IndicatorCheckBox) {
+    if (element == PE_FrameLineEdit || element == PE_IndicatorCheckBox
+        || (element == PE_IndicatorRadioButton && groundOf(painter, widget).isValid())) {
         drawKept(element, option, painter, widget);
         return;
     }
@@ -277,12 +285,14 @@ void DeskStyle::drawGroupFrame(QPainter* painter, const QRect& frame) const
 void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                          const QWidget* widget) const
 {
-    // Fusion strokes a field's frame and a check box's box with smoothed
-    // edges at every paint, most of a field's paint. The picture depends
-    // only on the element's size, state, palette and direction; kept, it is
-    // laid over the ground, which gives Fusion's pixels (a smoothed corner
-    // pixel may differ by one level of a colour). Painted as it is when the
-    // painter scales (a printed page).
+    // Fusion strokes a field's frame, a check box's box and a choice's
+    // circle with smoothed edges at every paint, most of their paint. The
+    // picture depends only on the element's size, state, palette, direction
+    // and ground; kept, it is laid down at every paint. Over a grounded
+    // field's ground it gives Fusion's pixels; laid over what is below (a
+    // field without a ground of its own), a smoothed pixel may differ by a
+    // level of a colour, so a choice is kept only on its ground. Painted as
+    // it is when the painter scales (a printed page).
     // A group box's own check box is drawn as it is: it is painted rarely,
     // and the box keeps Fusion's pixels exactly.
     if (option->rect.isEmpty() || !painter->device() || painter->transform().type() > QTransform::TxTranslate
@@ -290,14 +300,17 @@ void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, Q
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
+    // On a grounded field the picture is drawn over its ground (the pixels
+    // Fusion gives there); elsewhere over nothing, laid over what is below.
+    const QColor ground = groundOf(painter, widget);
     const qreal ratio = painter->device()->devicePixelRatioF();
     const KeptPrimitive key{int(element), option->rect.size(), uint(option->state), int(option->direction),
-                            option->palette.cacheKey(), ratio};
+                            option->palette.cacheKey(), ratio, ground.isValid() ? ground.rgba() : 0};
     QPixmap picture = keptPrimitives_.value(key);
     if (picture.isNull()) {
         picture = QPixmap((QSizeF(option->rect.size()) * ratio).toSize());
         picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
+        picture.fill(ground.isValid() ? ground : QColor(Qt::transparent));
         // The option is copied whole (a check box's or a field's own kind),
         // moved to the picture's corner.
         std::unique_ptr<QStyleOption> at;

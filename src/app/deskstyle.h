@@ -48,6 +48,8 @@ private:
     // A grounded field's ground, filled with the field's own painter by the
     // first thing its paint asks of the style (its panel, frame or box).
     static void fillGround(QPainter* painter, const QWidget* widget);
+    // That ground's colour for this paint; none when it has none.
+    static QColor groundOf(const QPainter* painter, const QWidget* widget);
     // A primitive drawn once into a picture kept by what it shows.
     void drawKept(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     // Fusion loads its group box frame picture by name at every paint, and
@@ -81,6 +83,7 @@ private:
         int direction;
         qint64 palette;
         qreal ratio;
+        QRgb ground; // the picture's ground; 0: transparent
         bool operator==(const KeptPrimitive&) const = default;
     };
     friend size_t qHash(const KeptPrimitive& k, size_t seed);

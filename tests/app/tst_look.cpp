@@ -50,6 +50,7 @@ private slots:
     void scrollBarsPaintAsFusionDoes();
     void fieldFramesAndBoxesPaintAsFusionDoes_data();
     void fieldFramesAndBoxesPaintAsFusionDoes();
+    void groundedChoicesAndBoxesPaintAsFusionDoes();
     void readOnlyFieldsKeepTheirLook_data();
     void readOnlyFieldsKeepTheirLook();
 };
@@ -395,6 +396,65 @@ void TestLook::fieldFramesAndBoxesPaintAsFusionDoes()
         }
     // The check is not vacuous: the other state paints another picture.
     QVERIFY(paint(desk.get(), on, small) != paint(desk.get(), !on, small));
+}
+
+void TestLook::groundedChoicesAndBoxesPaintAsFusionDoes()
+{
+    // In a group box a choice and a check box stand on the group's ground,
+    // and the desk style keeps their circle and box drawn over it: the same
+    // pixels as Fusion draws on that ground, ticked or not, usable or not,
+    // painted again; a changed state never shows the picture of the last.
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QWidget window;
+    auto* box = new QGroupBox(QStringLiteral("租车方式"), &window);
+    auto* layout = new QVBoxLayout(box);
+    auto* hourly = new QRadioButton(QStringLiteral("按时计费"), box);
+    auto* daily = new QRadioButton(QStringLiteral("按天计费"), box);
+    auto* papers = new QCheckBox(QStringLiteral("随车"), box);
+    for (QWidget* w : {static_cast<QWidget*>(hourly), static_cast<QWidget*>(daily), static_cast<QWidget*>(papers)})
+        layout->addWidget(w);
+    box->resize(220, 140);
+    window.resize(240, 160);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<QAbstractButton*> buttons{hourly, daily, papers};
+    for (QAbstractButton* b : buttons)
+        QVERIFY(b->property("deskGround").isValid());
+    // The button as the desk paints it, and the same button drawn by
+    // Fusion over the ground.
+    auto desk = [](QAbstractButton* b) { return b->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto plain = [&](QAbstractButton* b) {
+        std::unique_ptr<QAbstractButton> same;
+        if (qobject_cast<QRadioButton*>(b))
+            same = std::make_unique<QRadioButton>(b->text());
+        else
+            same = std::make_unique<QCheckBox>(b->text());
+        same->setStyle(fusion.get());
+        same->setChecked(b->isChecked());
+        same->setEnabled(b->isEnabled());
+        same->resize(b->size());
+        QImage picture(b->size(), QImage::Format_RGB32);
+        picture.fill(b->property("deskGround").value<QColor>());
+        same->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    };
+    for (const bool enabled : {true, false})
+        for (int pass = 0; pass < 2; ++pass) {
+            for (QAbstractButton* b : buttons)
+                b->setEnabled(enabled);
+            hourly->setChecked(true);
+            papers->setChecked(pass == 0);
+            for (QAbstractButton* b : buttons)
+                QCOMPARE(desk(b), plain(b));
+            daily->setChecked(true);
+            papers->setChecked(pass != 0);
+            for (QAbstractButton* b : buttons)
+                QCOMPARE(desk(b), plain(b));
+        }
+    // The check is not vacuous: the other state paints another picture.
+    const QImage ticked = desk(daily);
+    hourly->setChecked(true);
+    QVERIFY(desk(daily) != ticked);
 }
 
 void TestLook::readOnlyFieldsKeepTheirLook_data()
