@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace photos {
 
@@ -244,14 +245,21 @@ bool jpegSize(const QByteArray& bytes, QSize* size, QString* error)
             *error = QStringLiteral("不是JPG图片");
         return false;
     }
-    Handle d(tjInitDecompress());
+    // One reader per thread, kept while it reads well: a new one costs more
+    // than a header's read. One that failed is not used again.
+    thread_local Handle d(nullptr);
+    if (!d.h)
+        d.h = tjInitDecompress();
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(d.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                            static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp, &colorspace)
-            != 0
+    if (!d.h
+        || tjDecompressHeader3(d.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                               static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp, &colorspace)
+               != 0
         || width <= 0 || height <= 0) {
         if (error)
             *error = QString::fromUtf8(tjGetErrorStr2(d.h));
+        if (d.h)
+            tjDestroy(std::exchange(d.h, nullptr));
         return false;
     }
     if (qint64(width) * height > limit) {

@@ -9,6 +9,7 @@
 #include "photocommands.h"
 #include "photoslot.h"
 #include "query.h"
+#include "resultheader.h"
 #include "resultmodel.h"
 #include "shell.h"
 #include "standingqueries.h"
@@ -131,6 +132,7 @@ QueryDesk::QueryDesk(const DeskContext& context, QWidget* parent) : DeskPanel(pa
     model_->setObjectName(QStringLiteral("resultModel"));
     grid_ = new QTableView(results);
     grid_->setObjectName(QStringLiteral("DBGrid_lc"));
+    grid_->setHorizontalHeader(new queries::ResultHeader(grid_));
     grid_->setModel(model_);
     grid_->setItemDelegate(new queries::CellDelegate(grid_));
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);

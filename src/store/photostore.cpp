@@ -21,19 +21,23 @@ constexpr int kMoveSlice = 4;
 constexpr int kPreviewSlice = 16;
 constexpr int kSmallSlice = 64;
 
-// The business's tables that have photo columns, with those columns.
-QList<QPair<QString, QStringList>> photoColumns()
+// The business's tables that have photo columns, with those columns; made
+// once (every photo read asks).
+const QList<QPair<QString, QStringList>>& photoColumns()
 {
-    QList<QPair<QString, QStringList>> out;
-    for (const schema::Table& t : schema::tables()) {
-        QStringList cols;
-        for (const QString& c : t.columns)
-            if (schema::isPhotoColumn(t.name, c))
-                cols << c;
-        if (!cols.isEmpty())
-            out.append({t.name, cols});
-    }
-    return out;
+    static const QList<QPair<QString, QStringList>> columns = [] {
+        QList<QPair<QString, QStringList>> out;
+        for (const schema::Table& t : schema::tables()) {
+            QStringList cols;
+            for (const QString& c : t.columns)
+                if (schema::isPhotoColumn(t.name, c))
+                    cols << c;
+            if (!cols.isEmpty())
+                out.append({t.name, cols});
+        }
+        return out;
+    }();
+    return columns;
 }
 
 bool isPhotoOf(const QString& table, const QString& column)

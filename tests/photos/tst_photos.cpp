@@ -536,6 +536,11 @@ void TestPhotos::scanBombIsRefused()
     const QByteArray honest = scanBomb(640, 480, 0);
     QVERIFY(photos::jpegSize(honest, &size));
     QCOMPARE(photos::decodeJpeg(honest, QSize(160, 120)).isNull(), false);
+    // A header that cannot be read leaves the next picture's read unharmed.
+    QVERIFY(!photos::jpegSize(honest.left(40), &size));
+    size = QSize();
+    QVERIFY(photos::jpegSize(honest, &size));
+    QCOMPARE(size, QSize(640, 480));
 }
 
 void TestPhotos::storedScanBombShowsBadPicture()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHash>
+#include <QHeaderView>
+
+namespace queries {
+
+// The result grid's column header. Qt measures a section from its title at
+// every new result (for the header's height and each column's least
+// width), shaping the title's text each time; the measure is kept by title
+// and font, and forgotten when the header's style or font changes.
+class ResultHeader : public QHeaderView {
+public:
+    explicit ResultHeader(QWidget* parent = nullptr);
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    mutable QHash<QString, QSize> measured_;
+};
+
+} // namespace queries
