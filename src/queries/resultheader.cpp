@@ -1,7 +1,6 @@
 #include "resultheader.h"
 
 #include <QEvent>
-#include <QFont>
 
 namespace queries {
 
@@ -23,8 +22,8 @@ QSize ResultHeader::sectionSizeFromContents(int logicalIndex) const
         || m->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid())
         return QHeaderView::sectionSizeFromContents(logicalIndex);
     const QVariant font = m->headerData(logicalIndex, orientation(), Qt::FontRole);
-    const QString key = m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() + QChar(0)
-                        + (font.canConvert<QFont>() ? font.value<QFont>().toString() : QString());
+    const Title key{m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(),
+                    font.canConvert<QFont>() ? font.value<QFont>() : this->font()};
     if (const auto found = measured_.constFind(key); found != measured_.constEnd())
         return *found;
     const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);

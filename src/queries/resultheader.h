@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QHeaderView>
 
@@ -18,7 +19,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    mutable QHash<QString, QSize> measured_;
+    struct Title {
+        QString text;
+        QFont font; // the model's font for the title; the header's own when none
+        bool operator==(const Title&) const = default;
+    };
+    friend size_t qHash(const Title& t, size_t seed) { return qHashMulti(seed, t.text, t.font); }
+    mutable QHash<Title, QSize> measured_;
 };
 
 } // namespace queries

@@ -1,5 +1,6 @@
 #include "periodtext.h"
 #include "querydata.h"
+#include "resultheader.h"
 #include "resultmodel.h"
 #include "celldelegate.h"
 #include "conventions.h"
@@ -43,6 +44,7 @@ private slots:
     void standingQueries();
     void dueTimesReadAsTheParserReadsThem();
     void cellsStayInsideTheirBoxes();
+    void headerMeasuresFollowTheTitles();
     void currentRowColumns_data();
     void currentRowColumns();
     void photoColumnsShowMarker();
@@ -419,6 +421,34 @@ void TestQueryResults::cellsCutAtTheLimit()
     QCOMPARE(wasCut, cut);
     QCOMPARE(QString::fromUtf8(fitted), cell);
     QVERIFY(QString::fromUtf8(fitted).size() <= kCellLimit);
+}
+
+void TestQueryResults::headerMeasuresFollowTheTitles()
+{
+    // The grid's header keeps its sections' measures by title and font:
+    // they must be Qt's own, for a result's titles and for the next
+    // result's, asked again.
+    QStandardItemModel model(0, 3);
+    QTableView kept, plain;
+    kept.setHorizontalHeader(new queries::ResultHeader(&kept));
+    kept.setModel(&model);
+    plain.setModel(&model);
+    QFont bold;
+    bold.setBold(true);
+    const QList<QStringList> results = {{QStringLiteral("车牌号码"), QStringLiteral("合同编号"), QStringLiteral("备注")},
+                                        {QStringLiteral("备注"), QStringLiteral("租车人姓名及身份证号"), QStringLiteral("车牌号码")}};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QStringList& titles : results) {
+            for (int c = 0; c < titles.size(); ++c) {
+                model.setHeaderData(c, Qt::Horizontal, titles[c]);
+                // 车牌号码 plain in the first result, bold in the second.
+                const int boldColumn = titles == results[0] ? 1 : 2;
+                model.setHeaderData(c, Qt::Horizontal, c == boldColumn ? QVariant(bold) : QVariant(), Qt::FontRole);
+            }
+            for (int c = 0; c < titles.size(); ++c)
+                QCOMPARE(kept.horizontalHeader()->sectionSizeHint(c), plain.horizontalHeader()->sectionSizeHint(c));
+            QCOMPARE(kept.horizontalHeader()->sizeHint(), plain.horizontalHeader()->sizeHint());
+        }
 }
 
 QTEST_MAIN(TestQueryResults)
