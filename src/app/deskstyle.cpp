@@ -288,11 +288,11 @@ void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, Q
     // Fusion strokes a field's frame, a check box's box and a choice's
     // circle with smoothed edges at every paint, most of their paint. The
     // picture depends only on the element's size, state, palette, direction
-    // and ground; kept, it is laid down at every paint. Over a grounded
-    // field's ground it gives Fusion's pixels; laid over what is below (a
-    // field without a ground of its own), a smoothed pixel may differ by a
-    // level of a colour, so a choice is kept only on its ground. Painted as
-    // it is when the painter scales (a printed page).
+    // and ground; kept, it is laid down at every paint. Drawn over a
+    // grounded box's ground it gives Fusion's pixels; drawn over nothing and
+    // laid over what is below, a smoothed pixel may differ by a level of a
+    // colour, so a choice is kept only on its ground. Painted as it is when
+    // the painter scales (a printed page).
     // A group box's own check box is drawn as it is: it is painted rarely,
     // and the box keeps Fusion's pixels exactly.
     if (option->rect.isEmpty() || !painter->device() || painter->transform().type() > QTransform::TxTranslate
@@ -300,9 +300,14 @@ void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, Q
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    // On a grounded field the picture is drawn over its ground (the pixels
-    // Fusion gives there); elsewhere over nothing, laid over what is below.
-    const QColor ground = groundOf(painter, widget);
+    // A grounded check box's box and choice's circle are drawn straight on
+    // the ground filled just before: their picture is drawn over it (the
+    // pixels Fusion gives there). A field's frame is drawn over its own
+    // panel, and any picture without a ground is drawn over nothing and
+    // laid over what is below.
+    const QColor ground = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton
+                              ? groundOf(painter, widget)
+                              : QColor();
     const qreal ratio = painter->device()->devicePixelRatioF();
     const KeptPrimitive key{int(element), option->rect.size(), uint(option->state), int(option->direction),
                             option->palette.cacheKey(), ratio, ground.isValid() ? ground.rgba() : 0};

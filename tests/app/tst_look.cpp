@@ -411,7 +411,10 @@ void TestLook::groundedChoicesAndBoxesPaintAsFusionDoes()
     auto* hourly = new QRadioButton(QStringLiteral("按时计费"), box);
     auto* daily = new QRadioButton(QStringLiteral("按天计费"), box);
     auto* papers = new QCheckBox(QStringLiteral("随车"), box);
-    for (QWidget* w : {static_cast<QWidget*>(hourly), static_cast<QWidget*>(daily), static_cast<QWidget*>(papers)})
+    auto* plate = new QLineEdit(QStringLiteral("苏A12345"), box);
+    plate->setFocusPolicy(Qt::NoFocus); // compared unfocused
+    for (QWidget* w : {static_cast<QWidget*>(hourly), static_cast<QWidget*>(daily), static_cast<QWidget*>(papers),
+                       static_cast<QWidget*>(plate)})
         layout->addWidget(w);
     box->resize(220, 140);
     window.resize(240, 160);
@@ -450,6 +453,23 @@ void TestLook::groundedChoicesAndBoxesPaintAsFusionDoes()
             papers->setChecked(pass != 0);
             for (QAbstractButton* b : buttons)
                 QCOMPARE(desk(b), plain(b));
+        }
+    // A field beside them keeps its own white panel inside its frame (the
+    // frame's picture, drawn over nothing, within a level of a colour).
+    QVERIFY(plate->property("deskGround").isValid());
+    QLineEdit same(plate->text());
+    same.setStyle(fusion.get());
+    same.resize(plate->size());
+    QImage fusionPlate(plate->size(), QImage::Format_RGB32);
+    fusionPlate.fill(plate->property("deskGround").value<QColor>());
+    same.render(&fusionPlate, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage deskPlate = plate->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(deskPlate.size(), fusionPlate.size());
+    for (int y = 0; y < deskPlate.height(); ++y)
+        for (int x = 0; x < deskPlate.width(); ++x) {
+            const QRgb p = deskPlate.pixel(x, y), q = fusionPlate.pixel(x, y);
+            QVERIFY2(qAbs(qRed(p) - qRed(q)) <= 1 && qAbs(qGreen(p) - qGreen(q)) <= 1 && qAbs(qBlue(p) - qBlue(q)) <= 1,
+                     qPrintable(QStringLiteral("field pixel %1,%2").arg(x).arg(y)));
         }
     // The check is not vacuous: the other state paints another picture.
     const QImage ticked = desk(daily);
