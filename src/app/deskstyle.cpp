@@ -261,12 +261,11 @@ void DeskStyle::drawGroupFrame(QPainter* painter, const QRect& frame) const
     // as Fusion draws them; the sides and middle, one colour along their
     // length, as one row through them stretched down band by band. The
     // same pixels; drawn as Fusion does when the painter scales (a printed
-    // page) or the box is small.
+    // page, a screen with more pixels per point) or the box is small.
     constexpr int m = kGroupFrameMargin;
-    const QPixmap row = frame.height() > 2 * m + kBandRows && painter->transform().type() <= QTransform::TxTranslate
-                                && groupFrame_.devicePixelRatio() == 1
-                            ? groupRow(frame.width())
-                            : QPixmap();
+    const bool plain = painter->transform().type() <= QTransform::TxTranslate && painter->device()
+                       && painter->device()->devicePixelRatioF() == 1 && groupFrame_.devicePixelRatio() == 1;
+    const QPixmap row = plain && frame.height() > 2 * m + kBandRows ? groupRow(frame.width()) : QPixmap();
     if (row.isNull()) {
         qDrawBorderPixmap(painter, frame, QMargins(m, m, m, m), groupFrame_);
         return;
