@@ -1394,10 +1394,18 @@ void benchQueries(Bench& b)
         auto* group = find<RadioGroup>(desk, c.group);
         const QString action = QString::fromLatin1(c.action);
         QList<Statement> statements;
+        // With BENCH_PAINTS set, the query's paints go to stderr too.
+        static const bool tracePaints = qEnvironmentVariableIsSet("BENCH_PAINTS");
+        PaintTrace trace(tracePaints);
+        if (tracePaints) {
+            std::fprintf(stderr, "---- %s\n", c.action);
+            qApp->installEventFilter(&trace);
+        }
         const double ms = b.recorded(action, &statements, [&] {
             group->setCurrentIndex(c.item);
             untilShown(desk);
         });
+        qApp->removeEventFilter(&trace);
         if (!desk->resultShown() || desk->queryCode() != action.section(QLatin1Char(' '), 1, 1)) {
             b.fail(action + QStringLiteral(": no result shown (code %1)").arg(desk->queryCode()));
             return;
