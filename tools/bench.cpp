@@ -1006,22 +1006,6 @@ struct Bench {
     // beside it (the page cache is emptied before the action).
     template <typename F> void showing(const QString& action, QWidget* in, F&& f, const std::function<void()>& reset = {})
     {
-        // BENCH_LOOP=N runs the action N times more after it (each after
-        // reset, when given) for a profile's samples; each prints when it
-        // began, answered and showed its photos (monotonic clock, ms).
-        static const int loop = qEnvironmentVariableIntValue("BENCH_LOOP");
-        const auto again = qScopeGuard([&] {
-            for (int i = 0; i < loop; ++i) {
-                if (reset)
-                    reset();
-                untilShown(in);
-                QList<Statement> ignored;
-                double began = 0;
-                const double answered = recorded(action + QStringLiteral(" (again)"), &ignored, f, &began);
-                untilShown(in);
-                std::fprintf(stderr, "LOOP %.3f %.3f %.3f %s\n", began, answered, nowMs() - began, qPrintable(action));
-            }
-        });
         QList<Statement> statements;
         double t = 0;
         qint64 readBefore = 0;
@@ -1063,6 +1047,22 @@ struct Bench {
         samples.add(action + QStringLiteral(": answers"), answers, alone, its());
         samples.add(action + QStringLiteral(": answers on screen"), painted, alone, its());
         samples.add(action + QStringLiteral(": photos shown"), shown, alone, its());
+
+        // BENCH_LOOP=N runs the action N times more (each after reset, when
+        // given) for a profile's samples; each prints when it began,
+        // answered and showed its photos (monotonic clock, ms).
+        static const int loop = qEnvironmentVariableIntValue("BENCH_LOOP");
+        qApp->removeEventFilter(&trace);
+        for (int i = 0; i < loop; ++i) {
+            if (reset)
+                reset();
+            untilShown(in);
+            QList<Statement> ignored;
+            double began = 0;
+            const double answered = recorded(action + QStringLiteral(" (again)"), &ignored, f, &began);
+            untilShown(in);
+            std::fprintf(stderr, "LOOP %.3f %.3f %.3f %s\n", began, answered, nowMs() - began, qPrintable(action));
+        }
     }
     bool fail(const QString& what)
     {

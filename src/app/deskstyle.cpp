@@ -89,6 +89,39 @@ void layDown(QPainter* painter, const QPoint& at, const QPixmap& picture)
                             QRectF(0, top, picture.width(), qMin(kBandRows, rows - top)));
 }
 
+// A picture of size (logical pixels) at the ratio, filled, then drawn on.
+template <typename Draw> QPixmap drawnPicture(const QSize& size, qreal ratio, const QColor& fill, Draw&& draw)
+{
+    QPixmap picture((QSizeF(size) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(fill);
+    {
+        QPainter p(&picture);
+        draw(p);
+    }
+    return picture;
+}
+
+// The row between a frame picture's corners when every such row is the
+// same and the middle of it one colour (the picture's sides and middle are
+// then one colour along their length); none otherwise.
+QImage evenMiddleRow(const QPixmap& frame)
+{
+    constexpr int m = kGroupFrameMargin;
+    const QImage image = frame.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.width() <= 2 * m || image.height() <= 2 * m)
+        return {};
+    for (int y = m; y < image.height() - m; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::memcmp(line, image.constScanLine(m), image.bytesPerLine()) != 0)
+            return {};
+        for (int x = m + 1; x < image.width() - m; ++x)
+            if (line[x] != line[m])
+                return {};
+    }
+    return image.copy(0, m, image.width(), 1);
+}
+
 } // namespace
 
 size_t qHash(const DeskStyle::GroupPart& k, size_t seed)
@@ -211,8 +244,10 @@ void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    if (groupFrame_.isNull())
+    if (groupFrame_.isNull()) {
         groupFrame_.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+        groupMiddle_ = evenMiddleRow(groupFrame_);
+    }
     // The frame starts below the title; a box without title or check box
     // keeps only the small margin, as Fusion draws it.
     int topMargin = kGroupBoxTopMargin;
@@ -225,29 +260,17 @@ void DeskStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
 QPixmap DeskStyle::groupRow(int width) const
 {
     constexpr int m = kGroupFrameMargin;
-    if (groupFrameEven_ < 0) {
-        // The picture's sides and middle: every row between the corners
-        // the same, and the middle of each row one colour.
-        const QImage frame = groupFrame_.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        bool even = frame.width() > 2 * m && frame.height() > 2 * m;
-        for (int y = m; even && y < frame.height() - m; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-            even = std::memcmp(line, frame.constScanLine(m), frame.bytesPerLine()) == 0;
-            for (int x = m + 1; even && x < frame.width() - m; ++x)
-                even = line[x] == line[m];
-        }
-        groupFrameEven_ = even ? 1 : 0;
-    }
-    if (groupFrameEven_ != 1 || width <= 2 * m)
+    if (groupMiddle_.isNull() || width <= 2 * m)
         return {};
     if (const auto found = groupRows_.constFind(width); found != groupRows_.constEnd())
         return *found;
-    const QImage frame = groupFrame_.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const auto* source = reinterpret_cast<const QRgb*>(frame.constScanLine(m));
+    // Its corners' columns as they are, the middle's one colour between.
+    const auto* source = reinterpret_cast<const QRgb*>(groupMiddle_.constScanLine(0));
+    const int sw = groupMiddle_.width();
     QImage row(width, 1, QImage::Format_ARGB32_Premultiplied);
     auto* out = reinterpret_cast<QRgb*>(row.scanLine(0));
     for (int x = 0; x < width; ++x)
-        out[x] = x < m ? source[x] : x >= width - m ? source[frame.width() - (width - x)] : source[m];
+        out[x] = x < m ? source[x] : x >= width - m ? source[sw - (width - x)] : source[m];
     if (groupRows_.size() >= kGroupRowsKept)
         groupRows_.clear();
     return *groupRows_.insert(width, QPixmap::fromImage(row));
@@ -312,9 +335,6 @@ void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, Q
                             option->palette.cacheKey(), ratio, ground.isValid() ? ground.rgba() : 0};
     QPixmap picture = keptPrimitives_.value(key);
     if (picture.isNull()) {
-        picture = QPixmap((QSizeF(option->rect.size()) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(ground.isValid() ? ground : QColor(Qt::transparent));
         // The option is copied whole (a check box's or a field's own kind),
         // moved to the picture's corner.
         std::unique_ptr<QStyleOption> at;
@@ -325,9 +345,8 @@ void DeskStyle::drawKept(PrimitiveElement element, const QStyleOption* option, Q
         else
             at = std::make_unique<QStyleOption>(*option);
         at->rect.moveTo(0, 0);
-        QPainter p(&picture);
-        QProxyStyle::drawPrimitive(element, at.get(), &p, widget);
-        p.end();
+        picture = drawnPicture(option->rect.size(), ratio, ground.isValid() ? ground : QColor(Qt::transparent),
+                               [&](QPainter& p) { QProxyStyle::drawPrimitive(element, at.get(), &p, widget); });
         if (keptPrimitives_.size() >= kPrimitivesKept)
             keptPrimitives_.clear();
         keptPrimitives_.insert(key, picture);
@@ -390,14 +409,10 @@ void DeskStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
                             .arg(ratio);
     QPixmap picture;
     if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap((QSizeF(option->rect.size()) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
         QStyleOptionSlider at = *bar;
         at.rect.moveTo(0, 0);
-        QPainter p(&picture);
-        QProxyStyle::drawComplexControl(control, &at, &p, widget);
-        p.end();
+        picture = drawnPicture(option->rect.size(), ratio, Qt::transparent,
+                               [&](QPainter& p) { QProxyStyle::drawComplexControl(control, &at, &p, widget); });
         QPixmapCache::insert(key, picture);
     }
     layDown(painter, option->rect.topLeft(), picture);

@@ -1,14 +1,17 @@
 // The desks' style: Fusion, with what Fusion works out again at every paint
 // of a group box kept once, and scroll bars (gradients filled pixel by
-// pixel), fields' frames and check boxes' boxes (smoothed strokes) kept as
-// pictures for what they show. It also fills the ground of the fields that
-// stand in group boxes, as the first part of their paint, and gives a field
-// the operator cannot change its look: a grey ground and text in a plain
-// one-pixel frame. It paints Fusion's pixels (a kept frame's or
-// box's smoothed corners within one level of a colour).
+// pixel), fields' frames, check boxes' boxes and choices' circles (smoothed
+// strokes) kept as pictures for what they show; group frames and tall
+// pictures drawn in bands, so that no paint waits for Qt's worker threads.
+// It also fills the ground of the fields that stand in group boxes, as the
+// first part of their paint, and gives a field the operator cannot change
+// its look: a grey ground and text in a plain one-pixel frame. It paints
+// Fusion's pixels (a kept frame's smoothed corners, or a check box's box
+// without a ground of its own, within one level of a colour).
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QHash>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -61,7 +64,9 @@ private:
     // width; none when the picture's sides and middle are not one colour
     // along their length.
     QPixmap groupRow(int width) const;
-    mutable int groupFrameEven_ = -1; // the picture's sides and middle are even: 1, not: 0, not known: -1
+    // The picture's row between its corners, when it is the same all down
+    // the picture; none otherwise. Taken with the picture.
+    mutable QImage groupMiddle_;
     mutable QHash<int, QPixmap> groupRows_;
     // A group box's parts (frame, title, contents), measured from its title
     // at every paint; kept by everything they are worked out from.

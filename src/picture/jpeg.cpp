@@ -34,6 +34,26 @@ struct Handle {
     ~Handle() { if (h) tjDestroy(h); }
 };
 
+// The thread's JPEG reader, kept while it reads well: a new one costs more
+// than a small picture's header. One that failed is dropped (dropReader)
+// and not used again.
+Handle& threadReader()
+{
+    thread_local Handle reader(nullptr);
+    if (!reader.h)
+        reader.h = tjInitDecompress();
+    return reader;
+}
+
+// The reader's error text; the reader is dropped.
+QString dropReader(Handle& reader)
+{
+    const QString text = QString::fromUtf8(tjGetErrorStr2(reader.h));
+    if (reader.h)
+        tjDestroy(std::exchange(reader.h, nullptr));
+    return text;
+}
+
 } // namespace
 
 void setPixelLimit(qint64 pixels) { limit = pixels > 0 ? pixels : qint64(50) * 1000 * 1000; }
@@ -117,12 +137,12 @@ QImage decodeCovering(const QByteArray& bytes, QString* error, Need&& need, bool
     };
     if (!isJpeg(bytes))
         return fail(QStringLiteral("不是JPG图片"));
-    Handle d(tjInitDecompress());
+    Handle& d = threadReader();
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto size = static_cast<unsigned long>(bytes.size());
     if (tjDecompressHeader3(d.h, data, size, &width, &height, &subsamp, &colorspace) != 0 || width <= 0 || height <= 0)
-        return fail(QString::fromUtf8(tjGetErrorStr2(d.h)));
+        return fail(dropReader(d));
     // A header may claim any size: sizes are reckoned in 64 bits, and a
     // picture above the limit is refused before anything is allocated.
     if (qint64(width) * height > limit)
@@ -153,8 +173,9 @@ QImage decodeCovering(const QByteArray& bytes, QString* error, Need&& need, bool
         != 0) {
         // Warnings about stray bytes are common in camera files and harmless;
         // a stream that ends before the picture does is not a usable photo.
-        const QString text = QString::fromUtf8(tjGetErrorStr2(d.h));
-        if (tjGetErrorCode(d.h) == TJERR_FATAL || text.contains(QLatin1String("Premature end"), Qt::CaseInsensitive))
+        const bool fatal = tjGetErrorCode(d.h) == TJERR_FATAL;
+        const QString text = dropReader(d);
+        if (fatal || text.contains(QLatin1String("Premature end"), Qt::CaseInsensitive))
             return fail(text);
     }
     return image;
@@ -245,21 +266,15 @@ bool jpegSize(const QByteArray& bytes, QSize* size, QString* error)
             *error = QStringLiteral("不是JPG图片");
         return false;
     }
-    // One reader per thread, kept while it reads well: a new one costs more
-    // than a header's read. One that failed is not used again.
-    thread_local Handle d(nullptr);
-    if (!d.h)
-        d.h = tjInitDecompress();
+    Handle& d = threadReader();
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (!d.h
-        || tjDecompressHeader3(d.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                               static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp, &colorspace)
-               != 0
+    if (tjDecompressHeader3(d.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp, &colorspace)
+            != 0
         || width <= 0 || height <= 0) {
+        const QString text = dropReader(d);
         if (error)
-            *error = QString::fromUtf8(tjGetErrorStr2(d.h));
-        if (d.h)
-            tjDestroy(std::exchange(d.h, nullptr));
+            *error = text;
         return false;
     }
     if (qint64(width) * height > limit) {
