@@ -69,6 +69,9 @@ constexpr int kPrimitivesKept = 1024;
 // with the photos being decoded. Tall pictures are laid down in bands of
 // fewer rows.
 constexpr int kBandRows = 16;
+// Lines kept as they are at each end of a stretch of a scroll bar (see
+// Stretch); the lines between are the same all along it.
+constexpr int kScrollBarEdge = 6;
 // Rows of group frame pictures kept, by width; the list starts again when
 // full (a window resized many times).
 constexpr int kGroupRowsKept = 512;
@@ -121,6 +124,43 @@ QImage evenMiddleRow(const QPixmap& frame)
     }
     return image.copy(0, m, image.width(), 1);
 }
+
+// The cache key of a scroll bar's picture: everything it shows.
+QString scrollBarKey(const QStyleOptionSlider& bar, qreal ratio)
+{
+    return QStringLiteral("desk-scrollbar-%1x%2-%3-%4,%5,%6,%7,%8,%9-%10-%11-%12-%13-%14-%15")
+        .arg(bar.rect.width())
+        .arg(bar.rect.height())
+        .arg(int(bar.orientation))
+        .arg(bar.minimum)
+        .arg(bar.maximum)
+        .arg(bar.sliderPosition)
+        .arg(bar.sliderValue)
+        .arg(bar.singleStep)
+        .arg(bar.pageStep)
+        .arg(int(bar.upsideDown))
+        .arg(uint(bar.state))
+        .arg(uint(bar.subControls) | uint(bar.activeSubControls) << 16)
+        .arg(int(bar.direction))
+        .arg(bar.palette.cacheKey())
+        .arg(ratio);
+}
+
+// One stretch of a scroll bar along its length (the groove before the
+// handle, the handle, the groove after it): its length on the bar, and on
+// a short bar that shows it with its middle cut down to one line.
+struct Stretch {
+    int length;
+    int kept;
+    // Where the line at offset `at` of the long stretch is on the short one.
+    int from(int at) const
+    {
+        if (kept == length || at < kScrollBarEdge)
+            return at;
+        const int tail = kept - kScrollBarEdge - 1;
+        return at >= length - tail ? at - (length - kept) : kScrollBarEdge;
+    }
+};
 
 } // namespace
 
@@ -391,31 +431,123 @@ void DeskStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
         return;
     }
     const qreal ratio = painter->device()->devicePixelRatioF();
-    const QString key = QStringLiteral("desk-scrollbar-%1x%2-%3-%4,%5,%6,%7,%8,%9-%10-%11-%12-%13-%14-%15")
-                            .arg(option->rect.width())
-                            .arg(option->rect.height())
-                            .arg(int(bar->orientation))
-                            .arg(bar->minimum)
-                            .arg(bar->maximum)
-                            .arg(bar->sliderPosition)
-                            .arg(bar->sliderValue)
-                            .arg(bar->singleStep)
-                            .arg(bar->pageStep)
-                            .arg(int(bar->upsideDown))
-                            .arg(uint(option->state))
-                            .arg(uint(bar->subControls) | uint(bar->activeSubControls) << 16)
-                            .arg(int(option->direction))
-                            .arg(option->palette.cacheKey())
-                            .arg(ratio);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        QStyleOptionSlider at = *bar;
-        at.rect.moveTo(0, 0);
-        picture = drawnPicture(option->rect.size(), ratio, Qt::transparent,
-                               [&](QPainter& p) { QProxyStyle::drawComplexControl(control, &at, &p, widget); });
-        QPixmapCache::insert(key, picture);
-    }
+    QStyleOptionSlider at = *bar;
+    at.rect.moveTo(0, 0);
+    const QPixmap picture = scrollBarPicture(at, ratio, widget);
     layDown(painter, option->rect.topLeft(), picture);
+}
+
+QPixmap DeskStyle::scrollBarPicture(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) const
+{
+    const QString key = scrollBarKey(bar, ratio);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = composedScrollBar(bar, ratio, widget);
+    if (picture.isNull())
+        picture = drawnPicture(bar.rect.size(), ratio, Qt::transparent, [&](QPainter& p) {
+            QProxyStyle::drawComplexControl(CC_ScrollBar, &bar, &p, widget);
+        });
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+QPixmap DeskStyle::composedScrollBar(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) const
+{
+    // Each new result gives a grid's bars another range, and Fusion draws a
+    // long bar slowly (its long lines go to Qt's worker threads). Along its
+    // length Fusion's bar is its end buttons, the groove, the handle and
+    // the groove again, each the same line after line but for a few lines
+    // at its ends (the gradients run across the bar). So the bar is made
+    // from a short bar that Fusion draws (kept, and the same for most
+    // ranges) with each long stretch cut down to its ends and one middle
+    // line, that line repeated. Drawn whole by Fusion when the short bar
+    // does not show that (a middle that changes), and on a screen with
+    // more pixels per point, mirrored or upside down.
+    if (ratio != 1 || bar.upsideDown || bar.direction != Qt::LeftToRight)
+        return {};
+    const bool across = bar.orientation == Qt::Horizontal;
+    const auto along = [across](const QRect& r) { return across ? std::pair{r.left(), r.right() + 1} : std::pair{r.top(), r.bottom() + 1}; };
+    const auto part = [&](const QStyleOptionSlider& at, SubControl sub) {
+        return along(subControlRect(CC_ScrollBar, &at, sub, widget));
+    };
+    const int length = across ? bar.rect.width() : bar.rect.height();
+    const auto [grooveStart, grooveEnd] = part(bar, SC_ScrollBarGroove);
+    const auto [handleStart, handleEnd] = part(bar, SC_ScrollBarSlider);
+    if (!(0 <= grooveStart && grooveStart <= handleStart && handleStart < handleEnd && handleEnd <= grooveEnd
+          && grooveEnd <= length))
+        return {};
+    const int shortest = 2 * kScrollBarEdge + 1;
+    const auto cut = [](int n, int to) { return Stretch{n, n > to ? to : n}; };
+    const Stretch before = cut(handleStart - grooveStart, shortest);
+    const Stretch handle = cut(handleEnd - handleStart,
+                               qMax(shortest, pixelMetric(PM_ScrollBarSliderMin, &bar, widget)));
+    const Stretch after = cut(grooveEnd - handleEnd, shortest);
+    const int saved = before.length - before.kept + handle.length - handle.kept + after.length - after.kept;
+    if (saved == 0)
+        return {};
+    // The short bar: the same ends, the stretches cut, its range made to
+    // put the handle there.
+    QStyleOptionSlider shortBar = bar;
+    const int thickness = across ? bar.rect.height() : bar.rect.width();
+    shortBar.rect = across ? QRect(0, 0, length - saved, thickness) : QRect(0, 0, thickness, length - saved);
+    shortBar.minimum = 0;
+    shortBar.maximum = before.kept + after.kept;
+    shortBar.pageStep = handle.kept;
+    shortBar.sliderPosition = shortBar.sliderValue = before.kept;
+    if ((shortBar.maximum > 0) != (bar.maximum > bar.minimum)
+        || part(shortBar, SC_ScrollBarGroove)
+               != std::pair{grooveStart, grooveStart + before.kept + handle.kept + after.kept}
+        || part(shortBar, SC_ScrollBarSlider)
+               != std::pair{grooveStart + before.kept, grooveStart + before.kept + handle.kept})
+        return {};
+    const QImage source = scrollBarPicture(shortBar, ratio, widget).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    // Where each line of the bar comes from on the short one.
+    QList<int> from(length);
+    const Stretch stretches[] = {before, handle, after};
+    int at = 0, to = 0;
+    for (; at < grooveStart; ++at)
+        from[at] = at;
+    to = at;
+    for (const Stretch& s : stretches) {
+        for (int i = 0; i < s.length; ++i)
+            from[at + i] = to + s.from(i);
+        at += s.length;
+        to += s.kept;
+    }
+    for (; at < length; ++at)
+        from[at] = at - saved;
+    // The short bar must show each cut stretch's middle the same line after
+    // line: its middle line and the lines beside it.
+    const auto line = [&](int i) {
+        QList<QRgb> pixels(thickness);
+        for (int k = 0; k < thickness; ++k)
+            pixels[k] = across ? source.pixel(i, k) : source.pixel(k, i);
+        return pixels;
+    };
+    to = grooveStart;
+    for (const Stretch& s : stretches) {
+        if (s.kept != s.length) {
+            const QList<QRgb> middle = line(to + kScrollBarEdge);
+            for (int i = kScrollBarEdge - 1; i <= s.kept - kScrollBarEdge; ++i)
+                if (line(to + i) != middle)
+                    return {};
+        }
+        to += s.kept;
+    }
+    QImage image(bar.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (across) {
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (int x = 0; x < length; ++x)
+                out[x] = in[from[x]];
+        } else {
+            std::memcpy(out, source.constScanLine(from[y]), size_t(thickness) * sizeof(QRgb));
+        }
+    }
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace look

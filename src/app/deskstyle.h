@@ -18,6 +18,8 @@
 #include <QRect>
 #include <QSize>
 
+class QStyleOptionSlider;
+
 namespace look {
 
 // The property holding the ground (a QColor) that a field inside a group
@@ -93,6 +95,11 @@ private:
     };
     friend size_t qHash(const KeptPrimitive& k, size_t seed);
     mutable QHash<KeptPrimitive, QPixmap> keptPrimitives_;
+    // A scroll bar's picture (the bar's option at the picture's corner),
+    // kept by all it shows.
+    QPixmap scrollBarPicture(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) const;
+    // That picture made from a short bar's (see there); none when it cannot be.
+    QPixmap composedScrollBar(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) const;
 };
 
 } // namespace look

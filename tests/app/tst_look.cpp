@@ -294,23 +294,33 @@ void TestLook::scrollBarsPaintAsFusionDoes_data()
 {
     QTest::addColumn<bool>("vertical");
     QTest::addColumn<int>("maximum");
-    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("pageStep");
+    QTest::addColumn<QList<int>>("values");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("vertical, top") << true << 1000 << 0 << true;
-    QTest::newRow("vertical, middle") << true << 1000 << 500 << true;
-    QTest::newRow("vertical, end") << true << 40 << 40 << true;
-    QTest::newRow("horizontal") << false << 300 << 120 << true;
-    QTest::newRow("disabled") << true << 1000 << 200 << false;
+    QList<int> nearTheEnds; // the handle's place near either end, line by line
+    for (int v = 0; v <= 60; ++v)
+        nearTheEnds << v << 1000 - v;
+    QTest::newRow("vertical, top and middle") << true << 1000 << 100 << QList<int>{0, 500} << true;
+    QTest::newRow("vertical, end") << true << 40 << 100 << QList<int>{40} << true;
+    QTest::newRow("horizontal") << false << 300 << 100 << QList<int>{120} << true;
+    QTest::newRow("disabled") << true << 1000 << 100 << QList<int>{200} << false;
+    QTest::newRow("vertical, near the ends") << true << 1000 << 100 << nearTheEnds << true;
+    QTest::newRow("horizontal, near the ends") << false << 1000 << 100 << nearTheEnds << true;
+    QTest::newRow("long handle") << false << 30 << 100 << QList<int>{0, 1, 7, 15} << true;
+    QTest::newRow("shortest handle") << true << 1000000 << 10 << QList<int>{0, 4000, 500000} << true;
+    QTest::newRow("no range") << false << 0 << 100 << QList<int>{0} << true;
 }
 
 void TestLook::scrollBarsPaintAsFusionDoes()
 {
-    // The desks' style keeps a scroll bar's picture: it must be Fusion's for
-    // every value, range and state, and another value must not find the
-    // picture of the last one.
+    // The desks' style keeps a scroll bar's picture, and makes a long bar's
+    // from a short one: it must be Fusion's for every value, range, length
+    // and state, and another value must not find the picture of the last
+    // one.
     QFETCH(bool, vertical);
     QFETCH(int, maximum);
-    QFETCH(int, value);
+    QFETCH(int, pageStep);
+    QFETCH(QList<int>, values);
     QFETCH(bool, enabled);
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     // One bar of each style, painted again and again as a grid's bar is.
@@ -318,7 +328,7 @@ void TestLook::scrollBarsPaintAsFusionDoes()
     plain.setStyle(fusion.get());
     for (QScrollBar* bar : {&desk, &plain}) {
         bar->setRange(0, maximum);
-        bar->setPageStep(100);
+        bar->setPageStep(pageStep);
         bar->setEnabled(enabled);
     }
     auto paint = [&](QScrollBar& bar, int at, const QSize& size) {
@@ -326,12 +336,14 @@ void TestLook::scrollBarsPaintAsFusionDoes()
         bar.resize(vertical ? size.transposed() : size);
         return bar.grab().toImage();
     };
-    const QSize small(160, 14), large(420, 16);
+    const QSize small(160, 14), large(420, 16), wide(1100, 16);
     for (int pass = 0; pass < 2; ++pass)
-        for (const QSize& size : {small, large}) {
-            QCOMPARE(paint(desk, value, size), paint(plain, value, size));
-            QCOMPARE(paint(desk, maximum - value, size), paint(plain, maximum - value, size));
-        }
+        for (const QSize& size : {small, large, wide})
+            for (int value : values) {
+                QCOMPARE(paint(desk, value, size), paint(plain, value, size));
+                QCOMPARE(paint(desk, maximum - value, size), paint(plain, maximum - value, size));
+            }
+    const int value = values.constFirst();
     if (maximum != 2 * value)
         QVERIFY(paint(desk, value, small) != paint(desk, maximum - value, small));
 }
