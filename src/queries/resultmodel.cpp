@@ -1,5 +1,5 @@
 #include "resultmodel.h"
-#include "query.h"
+#include "database.h"
 
 #include <QFont>
 #include <QSet>
@@ -9,9 +9,6 @@ namespace queries {
 namespace {
 
 constexpr int kCachedPages = 32;
-
-QString keyColumn(int i) { return QStringLiteral("k%1").arg(i); }
-QString cellColumn(int i) { return QStringLiteral("c%1").arg(i); }
 
 QString photoLength(const ResultColumn& c)
 {
@@ -55,13 +52,15 @@ store::Status ResultModel::open(store::Database* db, const ResultQuery& query)
         if (!query.orderBy.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + query.orderBy;
 
-        status = db->each(sql, query.params, [this, filtered, &query](const QVariantList& row) {
-            if (filtered && !query.filter(row.value(keyWidth_).toString()))
+        // Unfiltered, the ids are read as numbers, without a text per row.
+        status = filtered ? db->each(sql, query.params, [this, &query](const QVariantList& row) {
+            if (!query.filter(row.value(keyWidth_).toString()))
                 return true;
             for (int k = 0; k < keyWidth_; ++k)
                 ids_.append(row.value(k).toLongLong());
             return true;
-        });
+        })
+                          : db->numbers(sql, query.params, &ids_);
         if (!status)
             ids_.clear();
         open_ = status.ok();
@@ -180,20 +179,14 @@ store::Status ResultModel::readRows(int first, int count, Page* out) const
     if (rows <= 0 || !db_)
         return {};
 
-    // The names the statement gives its columns, made once for all rows.
-    QStringList keyNames, cellNames;
+    // The row ids first, then one value per column; a photo column tells
+    // only whether a photo is there (its length is known without reading
+    // the picture).
     QStringList select;
-    for (int k = 0; k < keyWidth_; ++k) {
-        keyNames << keyColumn(k);
-        select << query_.keys.value(k) + QStringLiteral("._rowid_ AS ") + keyNames.last();
-    }
-    for (int i = 0; i < query_.columns.size(); ++i) {
-        const ResultColumn& c = query_.columns[i];
-        cellNames << cellColumn(i);
-        // A photo column tells only whether a photo is there; its length is
-        // known without reading the picture.
-        select << (c.photo ? photoLength(c) : c.expr) + QStringLiteral(" AS ") + cellNames.last();
-    }
+    for (int k = 0; k < keyWidth_; ++k)
+        select << query_.keys.value(k) + QStringLiteral("._rowid_");
+    for (const ResultColumn& c : query_.columns)
+        select << (c.photo ? photoLength(c) : c.expr);
     QStringList conds;
     QVariantList params;
     for (int k = 0; k < keyWidth_; ++k) {
@@ -212,35 +205,35 @@ store::Status ResultModel::readRows(int first, int count, Page* out) const
     const QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + query_.from + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
 
-    store::Query q(db_);
-    q.setSql(sql, params);
-    if (store::Status s = q.open(); !s)
-        return s;
-
     // Rows come back in the store's order; put them in result order by key.
-    QHash<QString, QStringList> byKey;
-    for (q.first(); !q.eof(); q.next()) {
-        QStringList key;
+    const int n = int(query_.columns.size());
+    const QString marker = photoMarker();
+    QHash<QList<qint64>, QStringList> byKey;
+    const store::Status s = db_->each(sql, params, [&](const QVariantList& row) {
+        QList<qint64> key(keyWidth_);
         for (int k = 0; k < keyWidth_; ++k)
-            key << q.text(keyNames[k]);
+            key[k] = row.value(k).toLongLong();
         QStringList cells;
-        cells.reserve(query_.columns.size());
-        for (int i = 0; i < query_.columns.size(); ++i) {
-            const QString& col = cellNames[i];
+        cells.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = row.value(keyWidth_ + i);
             if (query_.columns[i].photo)
-                cells << (q.isNull(col) ? QString() : photoMarker());
+                cells << (v.isNull() ? QString() : marker);
             else
-                cells << q.text(col);
+                cells << (v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString());
         }
-        byKey.insert(key.join(QLatin1Char(':')), cells);
-    }
+        byKey.insert(key, cells);
+        return true;
+    });
+    if (!s)
+        return s;
     out->reserve(rows);
+    QList<qint64> key(keyWidth_);
     for (int r = first; r < first + rows; ++r) {
-        QStringList key;
         for (int k = 0; k < keyWidth_; ++k)
-            key << QString::number(ids_[r * keyWidth_ + k]);
+            key[k] = ids_[r * keyWidth_ + k];
         // A row deleted since opening shows empty.
-        out->append(byKey.value(key.join(QLatin1Char(':')), QStringList()));
+        out->append(byKey.value(key));
     }
     return {};
 }

@@ -565,6 +565,31 @@ Status Database::each(const QString& sql, const QVariantList& params,
     return {};
 }
 
+Status Database::numbers(const QString& sql, const QVariantList& params, QList<qint64>* out)
+{
+    if (pg_) {
+        Rows r;
+        if (Status s = serverExec(sql, params, &r); !s)
+            return s;
+        for (const QVariantList& row : std::as_const(r.rows))
+            for (const QVariant& v : row)
+                out->append(v.toLongLong());
+        return {};
+    }
+    StatementClock clock;
+    Stmt st;
+    if (Status s = prepare(sql, params, &st.s); !s)
+        return s;
+    const int n = sqlite3_column_count(st.s);
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+        for (int i = 0; i < n; ++i)
+            out->append(sqlite3_column_int64(st.s, i));
+    if (rc != SQLITE_DONE)
+        return Status::failure(describe(db_, rc));
+    return {};
+}
+
 Status Database::select(const QString& sql, const QVariantList& params, Rows* out)
 {
     out->rows.clear();

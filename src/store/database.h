@@ -103,6 +103,11 @@ public:
     // columns (optional) gets the result's column names first.
     Status each(const QString& sql, const QVariantList& params, const std::function<bool(const QVariantList&)>& visit,
                 QStringList* columns = nullptr);
+    // Every value of every row of a select whose columns are whole numbers
+    // (row ids), appended to *out row after row as numbers; a null is 0.
+    // No text is made of them: a query's thousands of row ids are read at
+    // the cost of the statement alone.
+    Status numbers(const QString& sql, const QVariantList& params, QList<qint64>* out);
     // On a server: statements in the server's own text sent in one flight,
     // each prepared once per connection; they run in order and the first
     // failure fails the whole. The file has no such thing and refuses.
