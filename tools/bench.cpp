@@ -315,13 +315,8 @@ double replay(store::Database& db, const QList<Statement>& statements)
     for (const Statement& s : statements) {
         const double began = nowMs();
         qint64 bytes = 0;
-        const store::Status done = db.each(s.sql, s.params, [&bytes](const QVariantList& row) {
-            for (const QVariant& v : row)
-                bytes += v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() + 1
-                         : v.isNull()                         ? 0
-                                                              : v.toString().size() + 1;
-            return true;
-        });
+        // Each value read as the database gives it, nothing made of it.
+        const store::Status done = db.readThrough(s.sql, s.params, &bytes);
         if (!done)
             std::fprintf(stderr, "bench: %s\n", qPrintable(done.error()));
         if (tell && nowMs() - began >= 1)
@@ -1014,6 +1009,9 @@ struct Bench {
         static const int repeat = qEnvironmentVariableIntValue("BENCH_REPEAT");
         if (tracePaints)
             std::fprintf(stderr, "---- %s\n", qPrintable(action));
+        // The desk at rest before the operator acts: what setting it up
+        // left to paint (a focus moved, a desk opened) is painted first.
+        untilShown(in);
         if (tracePaints || repeat)
             qApp->installEventFilter(&trace);
         const auto untrace = qScopeGuard([&] { qApp->removeEventFilter(&trace); });

@@ -108,6 +108,10 @@ public:
     // No text is made of them: a query's thousands of row ids are read at
     // the cost of the statement alone.
     Status numbers(const QString& sql, const QVariantList& params, QList<qint64>* out);
+    // Runs a statement to its end, reading every value's bytes as the
+    // database gives them and making nothing of them: what the statement
+    // alone costs (the benchmark's measure). *bytes gets their sum.
+    Status readThrough(const QString& sql, const QVariantList& params, qint64* bytes);
     // On a server: statements in the server's own text sent in one flight,
     // each prepared once per connection; they run in order and the first
     // failure fails the whole. The file has no such thing and refuses.
