@@ -48,6 +48,26 @@ bool isPhotoOf(const QString& table, const QString& column)
     return false;
 }
 
+// The first row's columns of a statement, read straight from it (no
+// query object: a photo's or preview's read is one statement); *found is
+// false when it has no row. A blob comes as bytes, an empty one as an
+// empty array that is not null.
+Status firstRow(Database& db, const QString& sql, const QVariantList& params, QVariantList* row, bool* found)
+{
+    *found = false;
+    return db.each(sql, params, [&](const QVariantList& values) {
+        *row = values;
+        *found = true;
+        return false;
+    });
+}
+
+QByteArray bytesOf(const QVariant& v)
+{
+    QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 // The row's own copy (written by an earlier version, or by a statement that
 // sets the column directly); null when the row holds none.
 Status inRowPhoto(Database& db, const QString& table, qint64 rowId, const QString& column, QByteArray* bytes)
@@ -55,16 +75,14 @@ Status inRowPhoto(Database& db, const QString& table, qint64 rowId, const QStrin
     *bytes = QByteArray();
     if (!isPhotoOf(table, column))
         return {};
-    Query q(&db);
-    q.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ? AND %1 IS NOT NULL").arg(quotedName(column), quotedName(table)),
-             {rowId});
-    if (Status s = q.open(); !s)
+    QVariantList row;
+    bool found = false;
+    if (Status s = firstRow(db, QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ? AND %1 IS NOT NULL").arg(quotedName(column), quotedName(table)),
+                            {rowId}, &row, &found);
+        !s)
         return s;
-    if (!q.eof()) {
-        *bytes = q.blob(column);
-        if (bytes->isNull())
-            *bytes = QByteArray("");
-    }
+    if (found)
+        *bytes = bytesOf(row.value(0));
     return {};
 }
 
@@ -77,16 +95,15 @@ Status findPhoto(Database& db, const QString& table, qint64 rowId, const QString
     *number = 0;
     if (Status s = inRowPhoto(db, table, rowId, column, bytes); !s || !bytes->isNull())
         return s;
-    Query q(&db);
-    q.setSql(QStringLiteral("SELECT hao, tu FROM zhaopian WHERE biao = ? AND hang = ? AND lie = ?"),
-             {table, rowId, column});
-    if (Status s = q.open(); !s)
+    QVariantList row;
+    bool found = false;
+    if (Status s = firstRow(db, QStringLiteral("SELECT hao, tu FROM zhaopian WHERE biao = ? AND hang = ? AND lie = ?"),
+                            {table, rowId, column}, &row, &found);
+        !s)
         return s;
-    if (!q.eof()) {
-        *number = q.text(QStringLiteral("hao")).toLongLong();
-        *bytes = q.blob(QStringLiteral("tu"));
-        if (bytes->isNull())
-            *bytes = QByteArray("");
+    if (found) {
+        *number = row.value(0).toLongLong();
+        *bytes = bytesOf(row.value(1));
     }
     return {};
 }
@@ -208,17 +225,13 @@ Status keptPreview(Database& db, const char* previews, const QString& table, qin
     *found = false;
     if (Status s = inRowPhoto(db, table, rowId, column, inRow); !s || !inRow->isNull())
         return s;
-    Query q(&db);
-    q.setSql(QStringLiteral("SELECT tu FROM %1 WHERE biao = ? AND hang = ? AND lie = ?").arg(QLatin1String(previews)),
-             {table, rowId, column});
-    if (Status s = q.open(); !s)
+    QVariantList row;
+    if (Status s = firstRow(db, QStringLiteral("SELECT tu FROM %1 WHERE biao = ? AND hang = ? AND lie = ?").arg(QLatin1String(previews)),
+                            {table, rowId, column}, &row, found);
+        !s)
         return s;
-    if (!q.eof()) {
-        *found = true;
-        *out = q.blob(QStringLiteral("tu"));
-        if (out->isNull())
-            *out = QByteArray("");
-    }
+    if (*found)
+        *out = bytesOf(row.value(0));
     return {};
 }
 
