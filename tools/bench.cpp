@@ -1455,8 +1455,8 @@ void benchQueries(Bench& b)
         b.fail(QStringLiteral("the contracts query found fewer than two rentals"));
         return;
     }
-    b.showing(QStringLiteral("query row change"), desk,
-              [&] { desk->grid()->setCurrentIndex(model->index(1, 0)); });
+    b.showing(QStringLiteral("query row change"), desk, [&] { desk->grid()->setCurrentIndex(model->index(1, 0)); },
+              [&] { desk->grid()->setCurrentIndex(model->index(0, 0)); });
 
     const QString file = b.tmp.filePath(QStringLiteral("export.xlsx"));
     QFile::remove(file);

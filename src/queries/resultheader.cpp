@@ -13,6 +13,11 @@ constexpr int kMeasuresKept = 512;
 
 ResultHeader::ResultHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
 
+QRegion ResultHeader::visualRegionForSelection(const QItemSelection& selection) const
+{
+    return highlightSections() ? QHeaderView::visualRegionForSelection(selection) : QRegion();
+}
+
 QSize ResultHeader::sectionSizeFromContents(int logicalIndex) const
 {
     // Only a plain title is kept: a section with its own size, a picture or

@@ -9,7 +9,8 @@ namespace queries {
 // The result grid's column header. Qt measures a section from its title at
 // every new result (for the header's height and each column's least
 // width), shaping the title's text each time; the measure is kept by title
-// and font, and forgotten when the header's style or font changes.
+// and font, and forgotten when the header's style or font changes. A new
+// current row repaints the header only when it highlights its sections.
 class ResultHeader : public QHeaderView {
 public:
     explicit ResultHeader(QWidget* parent = nullptr);
@@ -17,6 +18,9 @@ public:
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void changeEvent(QEvent* event) override;
+    // A header that does not highlight the sections of what is selected
+    // looks the same whatever is selected: a row change repaints none of it.
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
 
 private:
     struct Title {

@@ -3,6 +3,7 @@
 #include "resultheader.h"
 #include "resultmodel.h"
 #include "celldelegate.h"
+#include "eventcount.h"
 #include "conventions.h"
 #include "standingqueries.h"
 #include "tempinstall.h"
@@ -45,6 +46,8 @@ private slots:
     void dueTimesReadAsTheParserReadsThem();
     void cellsStayInsideTheirBoxes();
     void headerMeasuresFollowTheTitles();
+    void rowChangeLeavesTheHeaderAlone_data();
+    void rowChangeLeavesTheHeaderAlone();
     void currentRowColumns_data();
     void currentRowColumns();
     void photoColumnsShowMarker();
@@ -449,6 +452,52 @@ void TestQueryResults::headerMeasuresFollowTheTitles()
                 QCOMPARE(kept.horizontalHeader()->sectionSizeHint(c), plain.horizontalHeader()->sectionSizeHint(c));
             QCOMPARE(kept.horizontalHeader()->sizeHint(), plain.horizontalHeader()->sizeHint());
         }
+}
+
+void TestQueryResults::rowChangeLeavesTheHeaderAlone_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("many rows") << 5;
+    // The only row chosen: its columns are wholly selected.
+    QTest::newRow("one row") << 1;
+}
+
+void TestQueryResults::rowChangeLeavesTheHeaderAlone()
+{
+    // A new current row (the whole row selected) repaints nothing of the
+    // grid's header, which shows the same pixels as Qt's own header then.
+    QFETCH(int, rows);
+    QStandardItemModel model(rows, 3);
+    for (int c = 0; c < 3; ++c)
+        model.setHeaderData(c, Qt::Horizontal, QStringLiteral("标题%1").arg(c));
+    QTableView kept, plain;
+    kept.setHorizontalHeader(new queries::ResultHeader(&kept));
+    for (QTableView* grid : {&kept, &plain}) {
+        grid->setModel(&model);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->horizontalHeader()->setHighlightSections(false);
+        grid->resize(320, 200);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        grid->setCurrentIndex(model.index(0, 1));
+    }
+    QCoreApplication::processEvents();
+    for (int row : {rows - 1, 0}) {
+        {
+            EventCount paints(kept.horizontalHeader()->viewport(), QEvent::Paint);
+            for (QTableView* grid : {&kept, &plain})
+                grid->setCurrentIndex(model.index(row, 1));
+            QCoreApplication::processEvents();
+            QCOMPARE(paints.count(), 0);
+        }
+        QCOMPARE(kept.horizontalHeader()->grab().toImage(), plain.horizontalHeader()->grab().toImage());
+    }
+    // One that highlights its sections repaints them.
+    EventCount paints(kept.horizontalHeader()->viewport(), QEvent::Paint);
+    kept.horizontalHeader()->setHighlightSections(true);
+    kept.setCurrentIndex(model.index(rows - 1, 2));
+    QTRY_VERIFY(paints.count() > 0);
 }
 
 QTEST_MAIN(TestQueryResults)
