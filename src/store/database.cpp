@@ -565,7 +565,8 @@ Status Database::each(const QString& sql, const QVariantList& params,
     return {};
 }
 
-Status Database::numbers(const QString& sql, const QVariantList& params, QList<qint64>* out)
+template <typename FromFile, typename FromServer>
+Status Database::eachValue(const QString& sql, const QVariantList& params, FromFile&& fromFile, FromServer&& fromServer)
 {
     if (pg_) {
         Rows r;
@@ -573,7 +574,7 @@ Status Database::numbers(const QString& sql, const QVariantList& params, QList<q
             return s;
         for (const QVariantList& row : std::as_const(r.rows))
             for (const QVariant& v : row)
-                out->append(v.toLongLong());
+                fromServer(v);
         return {};
     }
     StatementClock clock;
@@ -584,45 +585,38 @@ Status Database::numbers(const QString& sql, const QVariantList& params, QList<q
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
         for (int i = 0; i < n; ++i)
-            out->append(sqlite3_column_int64(st.s, i));
+            fromFile(st.s, i);
     if (rc != SQLITE_DONE)
         return Status::failure(describe(db_, rc));
     return {};
 }
 
+Status Database::numbers(const QString& sql, const QVariantList& params, QList<qint64>* out)
+{
+    return eachValue(
+        sql, params, [out](sqlite3_stmt* st, int i) { out->append(sqlite3_column_int64(st, i)); },
+        [out](const QVariant& v) { out->append(v.toLongLong()); });
+}
+
 Status Database::readThrough(const QString& sql, const QVariantList& params, qint64* bytes)
 {
     *bytes = 0;
-    if (pg_) {
-        Rows r;
-        if (Status s = serverExec(sql, params, &r); !s)
-            return s;
-        for (const QVariantList& row : std::as_const(r.rows))
-            for (const QVariant& v : row)
-                *bytes += v.isNull() ? 0 : v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.toString().size();
-        return {};
-    }
-    StatementClock clock;
-    Stmt st;
-    if (Status s = prepare(sql, params, &st.s); !s)
-        return s;
-    const int n = sqlite3_column_count(st.s);
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
-        for (int i = 0; i < n; ++i) {
+    return eachValue(
+        sql, params,
+        [bytes](sqlite3_stmt* st, int i) {
             // The value as stored: a number as a number, a text's or a
             // blob's bytes.
-            switch (sqlite3_column_type(st.s, i)) {
-            case SQLITE_INTEGER: sqlite3_column_int64(st.s, i); *bytes += 8; break;
-            case SQLITE_FLOAT: sqlite3_column_double(st.s, i); *bytes += 8; break;
-            case SQLITE_TEXT: sqlite3_column_text(st.s, i); *bytes += sqlite3_column_bytes(st.s, i); break;
-            case SQLITE_BLOB: sqlite3_column_blob(st.s, i); *bytes += sqlite3_column_bytes(st.s, i); break;
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: sqlite3_column_int64(st, i); *bytes += 8; break;
+            case SQLITE_FLOAT: sqlite3_column_double(st, i); *bytes += 8; break;
+            case SQLITE_TEXT: sqlite3_column_text(st, i); *bytes += sqlite3_column_bytes(st, i); break;
+            case SQLITE_BLOB: sqlite3_column_blob(st, i); *bytes += sqlite3_column_bytes(st, i); break;
             default: break;
             }
-        }
-    if (rc != SQLITE_DONE)
-        return Status::failure(describe(db_, rc));
-    return {};
+        },
+        [bytes](const QVariant& v) {
+            *bytes += v.isNull() ? 0 : v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.toString().size();
+        });
 }
 
 Status Database::select(const QString& sql, const QVariantList& params, Rows* out)

@@ -137,6 +137,10 @@ private:
     void stopFullCheck();
 
     Status serverExec(const QString& sql, const QVariantList& params, Rows* out);
+    // Runs a select to its end, each value in turn to fromFile (the file's
+    // statement and the column) or, on a server, to fromServer (the value).
+    template <typename FromFile, typename FromServer>
+    Status eachValue(const QString& sql, const QVariantList& params, FromFile&& fromFile, FromServer&& fromServer);
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<pg::Connection> pg_;
