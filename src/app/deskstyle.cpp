@@ -523,7 +523,8 @@ QPixmap DeskStyle::composedScrollBar(const QStyleOptionSlider& bar, qreal ratio,
     const auto line = [&](int i) {
         QList<QRgb> pixels(thickness);
         for (int k = 0; k < thickness; ++k)
-            pixels[k] = across ? source.pixel(i, k) : source.pixel(k, i);
+            pixels[k] = across ? reinterpret_cast<const QRgb*>(source.constScanLine(k))[i]
+                               : reinterpret_cast<const QRgb*>(source.constScanLine(i))[k];
         return pixels;
     };
     to = grooveStart;

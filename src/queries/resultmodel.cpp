@@ -52,15 +52,18 @@ store::Status ResultModel::open(store::Database* db, const ResultQuery& query)
         if (!query.orderBy.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + query.orderBy;
 
-        // Unfiltered, the ids are read as numbers, without a text per row.
-        status = filtered ? db->each(sql, query.params, [this, &query](const QVariantList& row) {
-            if (!query.filter(row.value(keyWidth_).toString()))
+        if (filtered) {
+            status = db->each(sql, query.params, [this, &query](const QVariantList& row) {
+                if (!query.filter(row.value(keyWidth_).toString()))
+                    return true;
+                for (int k = 0; k < keyWidth_; ++k)
+                    ids_.append(row.value(k).toLongLong());
                 return true;
-            for (int k = 0; k < keyWidth_; ++k)
-                ids_.append(row.value(k).toLongLong());
-            return true;
-        })
-                          : db->numbers(sql, query.params, &ids_);
+            });
+        } else {
+            // The ids read as the numbers they are, without a text per row.
+            status = db->numbers(sql, query.params, &ids_);
+        }
         if (!status)
             ids_.clear();
         open_ = status.ok();
