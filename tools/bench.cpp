@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QScopeGuard>
+#include <QSet>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -888,7 +889,13 @@ struct PaintTrace : QObject {
                          qPrintable(o->objectName()), w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "",
                          r.width(), r.height(), r.x(), r.y(), w->width(), w->height());
         }
-        if ((e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut || e->type() == QEvent::Enter || e->type() == QEvent::Leave || e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave || e->type() == QEvent::HoverMove || e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::EnabledChange || e->type() == QEvent::UpdateRequest) && print && o->isWidgetType())
+        // Events that may cause or explain a paint.
+        static const QSet<QEvent::Type> told{QEvent::FocusIn,      QEvent::FocusOut,      QEvent::Enter,
+                                              QEvent::Leave,        QEvent::HoverEnter,    QEvent::HoverLeave,
+                                              QEvent::HoverMove,    QEvent::StyleChange,   QEvent::PaletteChange,
+                                              QEvent::Resize,       QEvent::Move,          QEvent::Show,
+                                              QEvent::Hide,         QEvent::EnabledChange, QEvent::UpdateRequest};
+        if (print && o->isWidgetType() && told.contains(e->type()))
             std::fprintf(stderr, "%.3f EV%d %s %s (%s) %dx%d+%d+%d\n", nowMs(), int(e->type()), o->metaObject()->className(), qPrintable(o->objectName()), static_cast<QWidget*>(o)->parentWidget() ? qPrintable(static_cast<QWidget*>(o)->parentWidget()->objectName()) : "", static_cast<QWidget*>(o)->width(), static_cast<QWidget*>(o)->height(), static_cast<QWidget*>(o)->x(), static_cast<QWidget*>(o)->y());
         if (e->type() == QEvent::LayoutRequest && print)
             std::fprintf(stderr, "%.3f LAYOUT %s %s\n", nowMs(), o->metaObject()->className(), qPrintable(o->objectName()));

@@ -326,8 +326,7 @@ void DeskStyle::drawGroupFrame(QPainter* painter, const QRect& frame) const
     // same pixels; drawn as Fusion does when the painter scales (a printed
     // page, a screen with more pixels per point) or the box is small.
     constexpr int m = kGroupFrameMargin;
-    const bool plain = painter->transform().type() <= QTransform::TxTranslate && painter->device()
-                       && painter->device()->devicePixelRatioF() == 1 && groupFrame_.devicePixelRatio() == 1;
+    const bool plain = paintsPixelForPixel(painter) && groupFrame_.devicePixelRatio() == 1;
     const QPixmap row = plain && frame.height() > 2 * m + kBandRows ? groupRow(frame.width()) : QPixmap();
     if (row.isNull()) {
         qDrawBorderPixmap(painter, frame, QMargins(m, m, m, m), groupFrame_);

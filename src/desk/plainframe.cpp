@@ -4,12 +4,17 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
+bool paintsPixelForPixel(const QPainter* painter)
+{
+    return painter->transform().type() <= QTransform::TxTranslate && painter->device()
+           && painter->device()->devicePixelRatioF() == 1;
+}
+
 void drawPlainFrame(QPainter* painter, const QRect& rect, const QColor& color)
 {
     if (rect.isEmpty())
         return;
-    if (painter->transform().type() > QTransform::TxTranslate || !painter->device()
-        || painter->device()->devicePixelRatioF() != 1) {
+    if (!paintsPixelForPixel(painter)) {
         qDrawPlainRect(painter, rect, color);
         return;
     }

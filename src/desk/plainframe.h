@@ -4,6 +4,10 @@ class QColor;
 class QPainter;
 class QRect;
 
+// Whether the painter lays down the device's pixels one for one: it does
+// not scale, and the device has one pixel per point.
+bool paintsPixelForPixel(const QPainter* painter);
+
 // A one-pixel frame just inside the rectangle, as a one-pixel pen draws it.
 // Its four sides are filled: the pen's rectangle goes through the raster
 // engine's stroker, several times slower on the desks' many fields. Drawn

@@ -514,6 +514,23 @@ Status Database::scalar(const QString& sql, const QVariantList& params, QVariant
     return {};
 }
 
+template <typename Prepared, typename Row>
+Status Database::stepRows(const QString& sql, const QVariantList& params, Prepared&& prepared, Row&& row)
+{
+    StatementClock clock;
+    Stmt st;
+    if (Status s = prepare(sql, params, &st.s); !s)
+        return s;
+    prepared(st.s);
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+        if (!row(st.s, clock))
+            return {};
+    if (rc != SQLITE_DONE)
+        return Status::failure(describe(db_, rc));
+    return {};
+}
+
 Status Database::each(const QString& sql, const QVariantList& params,
                       const std::function<bool(const QVariantList&)>& visit, QStringList* columns)
 {
@@ -528,45 +545,43 @@ Status Database::each(const QString& sql, const QVariantList& params,
                 break;
         return {};
     }
-    StatementClock clock;
-    Stmt st;
-    if (Status s = prepare(sql, params, &st.s); !s)
-        return s;
-    const int n = sqlite3_column_count(st.s);
-    if (columns) {
-        columns->clear();
-        for (int i = 0; i < n; ++i)
-            *columns << QString::fromUtf8(sqlite3_column_name(st.s, i));
-    }
     QVariantList row;
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-        row.clear();
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st.s, i)) {
-            case SQLITE_NULL: row << QVariant(); break;
-            case SQLITE_BLOB:
-                row << QByteArray(static_cast<const char*>(sqlite3_column_blob(st.s, i)), sqlite3_column_bytes(st.s, i));
-                break;
-            default:
-                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.s, i)),
-                                         sqlite3_column_bytes(st.s, i));
+    int n = 0;
+    return stepRows(
+        sql, params,
+        [&](sqlite3_stmt* st) {
+            n = sqlite3_column_count(st);
+            if (columns) {
+                columns->clear();
+                for (int i = 0; i < n; ++i)
+                    *columns << QString::fromUtf8(sqlite3_column_name(st, i));
             }
-        }
-        // The visitor is the caller's work, not the statement's.
-        clock.pause();
-        if (!visit(row))
-            return {};
-        clock.resume();
-    }
-    if (rc != SQLITE_DONE)
-        return Status::failure(describe(db_, rc));
-    return {};
+        },
+        [&](sqlite3_stmt* st, StatementClock& clock) {
+            row.clear();
+            row.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_NULL: row << QVariant(); break;
+                case SQLITE_BLOB:
+                    row << QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+                    break;
+                default:
+                    row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                             sqlite3_column_bytes(st, i));
+                }
+            }
+            // The visitor is the caller's work, not the statement's.
+            clock.pause();
+            if (!visit(row))
+                return false;
+            clock.resume();
+            return true;
+        });
 }
 
-template <typename FromFile, typename FromServer>
-Status Database::eachValue(const QString& sql, const QVariantList& params, FromFile&& fromFile, FromServer&& fromServer)
+template <typename FromServer, typename FromFile>
+Status Database::eachValue(const QString& sql, const QVariantList& params, FromServer&& fromServer, FromFile&& fromFile)
 {
     if (pg_) {
         Rows r;
@@ -577,25 +592,18 @@ Status Database::eachValue(const QString& sql, const QVariantList& params, FromF
                 fromServer(v);
         return {};
     }
-    StatementClock clock;
-    Stmt st;
-    if (Status s = prepare(sql, params, &st.s); !s)
-        return s;
-    const int n = sqlite3_column_count(st.s);
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
-        for (int i = 0; i < n; ++i)
-            fromFile(st.s, i);
-    if (rc != SQLITE_DONE)
-        return Status::failure(describe(db_, rc));
-    return {};
+    return stepRows(sql, params, [](sqlite3_stmt*) {}, [&](sqlite3_stmt* st, StatementClock&) {
+        for (int i = 0, n = sqlite3_data_count(st); i < n; ++i)
+            fromFile(st, i);
+        return true;
+    });
 }
 
 Status Database::numbers(const QString& sql, const QVariantList& params, QList<qint64>* out)
 {
     return eachValue(
-        sql, params, [out](sqlite3_stmt* st, int i) { out->append(sqlite3_column_int64(st, i)); },
-        [out](const QVariant& v) { out->append(v.toLongLong()); });
+        sql, params, [out](const QVariant& v) { out->append(v.toLongLong()); },
+        [out](sqlite3_stmt* st, int i) { out->append(sqlite3_column_int64(st, i)); });
 }
 
 Status Database::readThrough(const QString& sql, const QVariantList& params, qint64* bytes)
@@ -603,6 +611,9 @@ Status Database::readThrough(const QString& sql, const QVariantList& params, qin
     *bytes = 0;
     return eachValue(
         sql, params,
+        [bytes](const QVariant& v) {
+            *bytes += v.isNull() ? 0 : v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.toString().size();
+        },
         [bytes](sqlite3_stmt* st, int i) {
             // The value as stored: a number as a number, a text's or a
             // blob's bytes.
@@ -613,9 +624,6 @@ Status Database::readThrough(const QString& sql, const QVariantList& params, qin
             case SQLITE_BLOB: sqlite3_column_blob(st, i); *bytes += sqlite3_column_bytes(st, i); break;
             default: break;
             }
-        },
-        [bytes](const QVariant& v) {
-            *bytes += v.isNull() ? 0 : v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.toString().size();
         });
 }
 

@@ -137,10 +137,16 @@ private:
     void stopFullCheck();
 
     Status serverExec(const QString& sql, const QVariantList& params, Rows* out);
-    // Runs a select to its end, each value in turn to fromFile (the file's
-    // statement and the column) or, on a server, to fromServer (the value).
-    template <typename FromFile, typename FromServer>
-    Status eachValue(const QString& sql, const QVariantList& params, FromFile&& fromFile, FromServer&& fromServer);
+    // On the file: prepares the statement and hands it to prepared, then
+    // steps it, handing it after each step to row (with the statement
+    // clock, which row pauses over the caller's own work) until row returns
+    // false or the rows end.
+    template <typename Prepared, typename Row>
+    Status stepRows(const QString& sql, const QVariantList& params, Prepared&& prepared, Row&& row);
+    // Runs a select to its end, each value in turn to fromServer (the
+    // value) on a server, or to fromFile (the statement and the column).
+    template <typename FromServer, typename FromFile>
+    Status eachValue(const QString& sql, const QVariantList& params, FromServer&& fromServer, FromFile&& fromFile);
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<pg::Connection> pg_;

@@ -29,6 +29,34 @@
 #include <QTest>
 #include <memory>
 
+namespace {
+
+// Two pictures of the same size, each pixel within one level of a colour.
+bool withinALevel(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) > 1 || qAbs(qGreen(p) - qGreen(q)) > 1 || qAbs(qBlue(p) - qBlue(q)) > 1)
+                return false;
+        }
+    return true;
+}
+
+// A widget painted by itself over a ground of the given colour.
+QImage paintedOnGround(QWidget* widget, const QSize& size, const QColor& ground)
+{
+    widget->resize(size);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(ground);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+} // namespace
+
 class TestLook : public QObject {
     Q_OBJECT
 private slots:
@@ -386,25 +414,14 @@ void TestLook::fieldFramesAndBoxesPaintAsFusionDoes()
         w->resize(size);
         return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
-    auto near = [](const QImage& a, const QImage& b) {
-        if (a.size() != b.size())
-            return false;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                if (qAbs(qRed(p) - qRed(q)) > 1 || qAbs(qGreen(p) - qGreen(q)) > 1 || qAbs(qBlue(p) - qBlue(q)) > 1)
-                    return false;
-            }
-        return true;
-    };
     if (kind != QLatin1String("field"))
         for (QWidget* w : {desk.get(), plain.get()})
             w->setEnabled(enabled);
     const QSize small(120, 26), large(200, 30);
     for (int pass = 0; pass < 2; ++pass)
         for (const QSize& size : {small, large}) {
-            QVERIFY(near(paint(desk.get(), on, size), paint(plain.get(), on, size)));
-            QVERIFY(near(paint(desk.get(), !on, size), paint(plain.get(), !on, size)));
+            QVERIFY(withinALevel(paint(desk.get(), on, size), paint(plain.get(), on, size)));
+            QVERIFY(withinALevel(paint(desk.get(), !on, size), paint(plain.get(), !on, size)));
         }
     // The check is not vacuous: the other state paints another picture.
     QVERIFY(paint(desk.get(), on, small) != paint(desk.get(), !on, small));
@@ -447,11 +464,7 @@ void TestLook::groundedChoicesAndBoxesPaintAsFusionDoes()
         same->setStyle(fusion.get());
         same->setChecked(b->isChecked());
         same->setEnabled(b->isEnabled());
-        same->resize(b->size());
-        QImage picture(b->size(), QImage::Format_RGB32);
-        picture.fill(b->property("deskGround").value<QColor>());
-        same->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        return picture;
+        return paintedOnGround(same.get(), b->size(), b->property("deskGround").value<QColor>());
     };
     for (const bool enabled : {true, false})
         for (int pass = 0; pass < 2; ++pass) {
@@ -471,18 +484,8 @@ void TestLook::groundedChoicesAndBoxesPaintAsFusionDoes()
     QVERIFY(plate->property("deskGround").isValid());
     QLineEdit same(plate->text());
     same.setStyle(fusion.get());
-    same.resize(plate->size());
-    QImage fusionPlate(plate->size(), QImage::Format_RGB32);
-    fusionPlate.fill(plate->property("deskGround").value<QColor>());
-    same.render(&fusionPlate, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QImage deskPlate = plate->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(deskPlate.size(), fusionPlate.size());
-    for (int y = 0; y < deskPlate.height(); ++y)
-        for (int x = 0; x < deskPlate.width(); ++x) {
-            const QRgb p = deskPlate.pixel(x, y), q = fusionPlate.pixel(x, y);
-            QVERIFY2(qAbs(qRed(p) - qRed(q)) <= 1 && qAbs(qGreen(p) - qGreen(q)) <= 1 && qAbs(qBlue(p) - qBlue(q)) <= 1,
-                     qPrintable(QStringLiteral("field pixel %1,%2").arg(x).arg(y)));
-        }
+    QVERIFY(withinALevel(plate->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                         paintedOnGround(&same, plate->size(), plate->property("deskGround").value<QColor>())));
     // The check is not vacuous: the other state paints another picture.
     const QImage ticked = desk(daily);
     hourly->setChecked(true);
